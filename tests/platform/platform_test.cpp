@@ -1,0 +1,220 @@
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "build_config.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+// "Grüße" in the narrow encoding of this system.
+std::string GruesseNarrow() {
+  if (plat::AnsiCodePage() == 65001) return "Gr\xC3\xBC\xC3\x9F" "e";
+  return "Gr\xFC\xDF" "e";  // Windows-1252 and its Latin-1 relatives
+}
+
+TEST(PlatformText, NonAsciiRoundTripsThroughTheNarrowEncoding) {
+  ASSERT_TRUE(plat::AnsiCodePage() == 65001 || plat::AnsiCodePage() == 1252)
+      << "tests expect UTF-8 or Windows-1252 as the narrow encoding, got " << plat::AnsiCodePage();
+  const std::u16string wide = u"Gr\u00FC\u00DFe";
+  const std::string narrow = GruesseNarrow();
+
+  char bytes[32];
+  int n = plat::Utf16ToAnsi(wide.c_str(), bytes, sizeof bytes);
+  ASSERT_EQ(n, int(narrow.size()) + 1);
+  EXPECT_EQ(std::string(bytes), narrow);
+
+  char16_t back[32];
+  n = plat::AnsiToUtf16(narrow.c_str(), back, 32);
+  ASSERT_EQ(n, int(wide.size()) + 1);
+  EXPECT_EQ(std::u16string(back), wide);
+}
+
+TEST(PlatformText, ConversionsFailWhenTheResultDoesNotFit) {
+  char16_t wide[4];
+  EXPECT_EQ(plat::AnsiToUtf16("abc", wide, 4), 4);
+  EXPECT_EQ(plat::AnsiToUtf16("abcd", wide, 4), 0);
+  char narrow[4];
+  EXPECT_EQ(plat::Utf16ToAnsi(u"abc", narrow, 4), 4);
+  EXPECT_EQ(plat::Utf16ToAnsi(u"abcd", narrow, 4), 0);
+  EXPECT_EQ(plat::Utf16ToAnsi(nullptr, narrow, 4), 0);
+  EXPECT_EQ(plat::AnsiToUtf16(nullptr, wide, 4), 0);
+}
+
+TEST(PlatformText, PrefixConversionKeepsWholeCharactersAndTerminates) {
+  const std::string narrow = GruesseNarrow();
+  const int uBytes = plat::AnsiCodePage() == 65001 ? 2 : 1;  // bytes of "ü"
+  // Room for "Gr" and half of "ü": the "ü" is left out entirely.
+  char out[16];
+  std::memset(out, 'x', sizeof out);
+  int n = plat::Utf16ToAnsiPrefix(u"Gr\u00FC\u00DFe", out, 2 + uBytes);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(std::string(out), "Gr");
+  // Everything fits.
+  n = plat::Utf16ToAnsiPrefix(u"Gr\u00FC\u00DFe", out, sizeof out);
+  EXPECT_EQ(std::string(out), narrow);
+  // A capacity of one leaves just the terminator.
+  EXPECT_EQ(plat::Utf16ToAnsiPrefix(u"abc", out, 1), 1);
+  EXPECT_EQ(out[0], 0);
+  EXPECT_EQ(plat::Utf16ToAnsiPrefix(u"abc", out, 0), 0);
+}
+
+TEST(PlatformText, CompareNoCaseFoldsAsciiLetters) {
+  EXPECT_EQ(plat::CompareNoCase(u"Wood.BMP", u"wood.bmp"), 0);
+  EXPECT_LT(plat::CompareNoCase(u"abc", u"ABD"), 0);
+  EXPECT_GT(plat::CompareNoCase(u"abcd", u"ABC"), 0);
+  EXPECT_EQ(plat::CompareNoCase(u"", u""), 0);
+}
+
+TEST(PlatformText, LocalTimeTextHasTheCtimeShape) {
+  char16_t text[32];
+  ASSERT_EQ(plat::LocalTimeText(text, 32), 24);
+  std::string s;
+  for (int i = 0; text[i]; ++i) s += char(text[i]);
+  ASSERT_EQ(s.size(), 24u);
+  EXPECT_EQ(s[3], ' ');
+  EXPECT_EQ(s[7], ' ');
+  EXPECT_EQ(s[10], ' ');
+  EXPECT_EQ(s[13], ':');
+  EXPECT_EQ(s[16], ':');
+  EXPECT_EQ(s[19], ' ');
+  EXPECT_NE(std::string("SunMonTueWedThuFriSat").find(s.substr(0, 3)), std::string::npos);
+  EXPECT_EQ(plat::LocalTimeText(text, 24), 0);
+}
+
+TEST(PlatformFiles, WriteReadSeekAndSize) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::u16string path = dir.File(u"data.bin");
+  ASSERT_TRUE(WriteBytes(path, std::string("\0\1\2\3\4\5", 6)));
+
+  plat::File* f = plat::OpenFile(path.c_str(), plat::OpenMode::Read);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(plat::FileSize(f), 6);
+  ASSERT_TRUE(plat::SeekFile(f, 4));
+  char two[8];
+  EXPECT_EQ(plat::ReadFile(f, two, 8), 2u);
+  EXPECT_EQ(two[0], 4);
+  EXPECT_EQ(two[1], 5);
+  EXPECT_TRUE(plat::CloseFile(f));
+
+  f = plat::OpenFile(path.c_str(), plat::OpenMode::Append);
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(plat::WriteFile(f, "xy", 2));
+  EXPECT_TRUE(plat::CloseFile(f));
+  EXPECT_EQ(ReadBytes(path), std::string("\0\1\2\3\4\5xy", 8));
+}
+
+TEST(PlatformFiles, CreateNewRefusesAnExistingFile) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::u16string path = dir.File(u"once.bin");
+  plat::File* f = plat::OpenFile(path.c_str(), plat::OpenMode::CreateNew);
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(plat::WriteFile(f, "a", 1));
+  EXPECT_TRUE(plat::CloseFile(f));
+  EXPECT_EQ(plat::OpenFile(path.c_str(), plat::OpenMode::CreateNew), nullptr);
+  EXPECT_EQ(ReadBytes(path), "a");
+}
+
+TEST(PlatformFiles, ExistenceTestsTellFilesFromDirectories) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::u16string file = dir.File(u"f.txt");
+  const std::u16string sub = dir.Dir(u"sub");
+  ASSERT_TRUE(WriteBytes(file, "x"));
+
+  EXPECT_TRUE(plat::FileExists(file.c_str()));
+  EXPECT_FALSE(plat::FileExists(sub.c_str()));
+  EXPECT_FALSE(plat::FileExists((dir.path() + u"missing").c_str()));
+  EXPECT_FALSE(plat::FileExists(nullptr));
+  EXPECT_TRUE(plat::PathExists(sub.c_str()));
+  EXPECT_TRUE(plat::PathExists(file.c_str()));
+  EXPECT_TRUE(plat::IsDirectory(sub.c_str()));
+  EXPECT_FALSE(plat::IsDirectory(file.c_str()));
+  EXPECT_EQ(plat::OpenFile(sub.c_str(), plat::OpenMode::Read), nullptr);
+}
+
+TEST(PlatformFiles, BothSeparatorsWork) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  dir.Dir(u"a");
+  const std::u16string forward = dir.File(u"a/f.txt");
+  ASSERT_TRUE(WriteBytes(forward, "x"));
+  EXPECT_TRUE(plat::FileExists((dir.path() + u"a\\f.txt").c_str()));
+}
+
+TEST(PlatformFiles, MoveReplacingAndRemove) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::u16string a = dir.File(u"a.bin"), b = dir.File(u"b.bin");
+  ASSERT_TRUE(WriteBytes(a, "new"));
+  ASSERT_TRUE(WriteBytes(b, "old"));
+  EXPECT_TRUE(plat::MoveReplacing(a.c_str(), b.c_str()));
+  EXPECT_FALSE(plat::FileExists(a.c_str()));
+  EXPECT_EQ(ReadBytes(b), "new");
+  EXPECT_TRUE(plat::RemoveFile(b.c_str()));
+  EXPECT_FALSE(plat::FileExists(b.c_str()));
+  EXPECT_FALSE(plat::RemoveFile(b.c_str()));
+}
+
+TEST(PlatformFiles, NonAsciiFileNames) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::u16string latin = dir.File(u"caf\u00E9.tvx");
+  ASSERT_TRUE(WriteBytes(latin, "x"));
+  EXPECT_TRUE(plat::FileExists(latin.c_str()));
+
+  // A name the narrow encoding cannot hold is refused by the narrow calls
+  // instead of being opened under a changed name.
+  const std::u16string han = dir.File(u"\u4E2D.tvx");
+  const bool representable = QB_WIDE_OS_CALLS || plat::AnsiCodePage() == 65001;
+  EXPECT_EQ(WriteBytes(han, "x"), representable);
+  EXPECT_EQ(plat::FileExists(han.c_str()), representable);
+}
+
+TEST(PlatformFiles, TempDirectoryAndUniqueTempFiles) {
+  char16_t temp[300];
+  int n = plat::TempDirectory(temp, 300);
+  ASSERT_GT(n, 0);
+  ASSERT_LT(n, 300);
+  EXPECT_TRUE(temp[n - 1] == u'/' || temp[n - 1] == u'\\');
+  // Too small a buffer: the capacity needed is returned and nothing written.
+  char16_t small[2] = {u'q', u'q'};
+  EXPECT_EQ(plat::TempDirectory(small, 2), n + 1);
+  EXPECT_EQ(small[0], u'q');
+
+  char16_t first[300], second[300];
+  ASSERT_EQ(plat::TempFileName(temp, u"tvx", first, 300), 1);
+  ASSERT_EQ(plat::TempFileName(temp, u"tvx", second, 300), 1);
+  EXPECT_NE(std::u16string(first), std::u16string(second));
+  EXPECT_TRUE(plat::FileExists(first));
+  EXPECT_NE(std::u16string(first).find(u"tvx"), std::u16string::npos);
+  EXPECT_TRUE(plat::RemoveFile(first));
+  EXPECT_TRUE(plat::RemoveFile(second));
+  // A result that does not fit creates nothing that stays behind.
+  EXPECT_EQ(plat::TempFileName(temp, u"tvx", first, 4), 0);
+}
+
+TEST(PlatformFiles, ChangeDirectory) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  char16_t before[1024];
+  ASSERT_GT(plat::CurrentDirectory(before, 1024), 0);
+  ASSERT_TRUE(plat::ChangeDirectory(dir.path().c_str()));
+  const std::u16string here = dir.File(u"here.txt");
+  ASSERT_TRUE(WriteBytes(u"here.txt", "x"));
+  EXPECT_TRUE(plat::FileExists(here.c_str()));
+  EXPECT_TRUE(plat::ChangeDirectory(before));
+  EXPECT_FALSE(plat::ChangeDirectory((dir.path() + u"missing").c_str()));
+}
+
+TEST(PlatformEnvironment, MissingVariable) {
+  char16_t value[16];
+  EXPECT_EQ(plat::GetEnvironment("QUILLBRIDGE_SURELY_NOT_SET_4711", value, 16), -1);
+}
+
+}  // namespace

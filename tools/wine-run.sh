@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Runs a Windows program under wine: the emulator of the cross-built presets.
+#
+# Uses the prefix in $QB_WINEPREFIX (default: build/wine beside this script's
+# repository), creating it on first use, and keeps one wine server running
+# with its output detached (a server started by wine itself holds the
+# caller's output pipes open for seconds after every program). Windows line
+# ends are turned into Unix ones.
+#
+# 32-bit programs need wine's 32-bit loader, an i386 Linux program. Where the
+# machine cannot execute i386 programs, 32-bit programs are not run and the
+# exit status is 77, which the test harness reports as skipped.
+set -uo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export WINEPREFIX="${QB_WINEPREFIX:-$root/build/wine}"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export LANG=C.UTF-8 LC_ALL=
+
+program="$1"
+
+# The PE machine field tells 32-bit (0x14c) from 64-bit (0x8664) programs.
+pe_offset=$(od -An -tu4 -j60 -N4 "$program" | tr -d ' ')
+machine=$(od -An -tx2 -j$((pe_offset + 4)) -N2 "$program" | tr -d ' ')
+if [ "$machine" = "014c" ]; then
+  loader=/usr/lib/wine/wine
+  if ! "$loader" --version >/dev/null 2>&1; then
+    echo "wine-run: this machine cannot execute 32-bit x86 programs; $(basename "$program") is not run" >&2
+    exit 77
+  fi
+else
+  loader=/usr/lib/wine/wine64
+fi
+
+# Makes the prefix on first use and keeps a detached server running; the
+# lock keeps parallel first runs from making the prefix twice.
+mkdir -p "$WINEPREFIX"
+(
+  flock 9
+  QB_WINEPREFIX="$WINEPREFIX" QB_WINESERVER_LINGER=60 "$root/tools/wine-prefix.sh" start 9>&-
+) 9>"$WINEPREFIX/.lock"
+
+"$loader" "$@" | tr -d '\r'
+exit "${PIPESTATUS[0]}"
