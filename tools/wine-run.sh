@@ -9,7 +9,8 @@
 #
 # 32-bit programs need wine's 32-bit loader, an i386 Linux program. Where the
 # machine cannot execute i386 programs, 32-bit programs are not run and the
-# exit status is 77, which the test harness reports as skipped.
+# exit status is 77, which the test harness reports as skipped. The program's
+# standard input is empty.
 set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -41,5 +42,12 @@ mkdir -p "$WINEPREFIX"
   QB_WINEPREFIX="$WINEPREFIX" QB_WINESERVER_LINGER=60 "$root/tools/wine-prefix.sh" start 9>&-
 ) 9>"$WINEPREFIX/.lock"
 
-"$loader" "$@" | tr -d '\r'
-exit "${PIPESTATUS[0]}"
+# The program writes into files, not into the caller's pipes: wine's helper
+# processes inherit them and can outlive the program.
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+"$loader" "$@" </dev/null >"$out" 2>"$err"
+status=$?
+tr -d '\r' <"$out"
+tr -d '\r' <"$err" >&2
+exit $status
