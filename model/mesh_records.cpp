@@ -1,5 +1,6 @@
 // Vertices, weights, edges, UV sets, meshes and polygon corners: their
 // allocation and freeing.
+#include "model/buffers.h"
 #include "model/counted_array.h"
 #include "model/scene_model.h"
 
@@ -27,11 +28,6 @@ void UvSetName(UvSet& set, int32_t i) {
 
 void MeshName(ModelMesh& mesh, int32_t i) { FormatIndexedName(mesh.name, u"TVXMesh", i); }
 
-void ReleaseChannel(PolygonUvChannel& channel) {
-  ModelRelease(channel.uvIndices);
-  ModelRelease(channel.uvEdgeIndices);
-}
-
 // A plain block of n int32, every one set to value; null on failure.
 int32_t* NewIndices(int32_t n, int32_t value) {
   int32_t* indices = static_cast<int32_t*>(ModelAllocate(sizeof(int32_t) * size_t(n)));
@@ -39,11 +35,6 @@ int32_t* NewIndices(int32_t n, int32_t value) {
     for (int32_t i = 0; i < n; ++i) indices[i] = value;
   }
   return indices;
-}
-
-void FreeIndices(int32_t*& indices) {
-  ModelRelease(indices);
-  indices = nullptr;
 }
 
 }  // namespace
@@ -166,22 +157,22 @@ int ModelPolygon::AllocCorners(int32_t n) {
 }
 
 void ModelPolygon::FreeCornerVertices() {
-  FreeIndices(cornerVertices);
+  FreeBuffer(cornerVertices);
   cornerCount = 0;
 }
 void ModelPolygon::FreeCornerEdges() {
-  FreeIndices(cornerEdges);
+  FreeBuffer(cornerEdges);
   cornerCount = 0;
 }
 void ModelPolygon::FreeCornerColors() {
-  FreeIndices(cornerColors);
+  FreeBuffer(cornerColors);
   cornerCount = 0;
 }
 void ModelPolygon::FreeCornerEdgeFlags() {
-  FreeIndices(cornerEdgeFlags);
+  FreeBuffer(cornerEdgeFlags);
   cornerCount = 0;
 }
-void ModelPolygon::FreeUvChannels() { FreeArray(uvChannelCount, uvChannels, ReleaseChannel); }
+void ModelPolygon::FreeUvChannels() { FreeArray(uvChannelCount, uvChannels, FreeBufferPair); }
 
 void ModelPolygon::FreeCorners() {
   FreeCornerVertices();
