@@ -115,7 +115,7 @@ int AllocArray(int32_t& count, T*& items, int32_t n, Release release, Defaults d
 template <typename T, typename Defaults>
 T* AppendToArray(int32_t& count, T*& items, Defaults defaults) {
   static_assert(kCountedElement<T>);
-  const int32_t n = items ? count : 0;
+  const int32_t n = items && count > 0 ? count : 0;
   T* block = static_cast<T*>(ArrayBlockReserveOne(items, n, sizeof(T)));
   if (!block) return nullptr;
   items = block;

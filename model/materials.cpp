@@ -57,8 +57,10 @@ int SceneModel::AllocMaterials(int32_t n) {
 
 ModelMaterial* SceneModel::AddMaterial(const char16_t* name) {
   if (!name) return nullptr;
+  char16_t copy[kNameCapacity];  // the name may lie in the array that moves
+  CopyWideName(copy, name);
   ModelMaterial* material = AppendToArray(materialCount, materials, MaterialDefaults);
-  if (material) material->name.SetWide(name);
+  if (material) material->name.SetWide(copy);
   return material;
 }
 

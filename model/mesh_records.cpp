@@ -86,8 +86,10 @@ void SceneModel::FreeMeshes() { FreeArray(meshCount, meshes, &ModelMesh::Clear);
 
 MeshMaterialRef* ModelMesh::AddMaterialRef(const char16_t* refName) {
   if (!refName) return nullptr;
+  char16_t copy[kNameCapacity];  // the name may lie in the array that moves
+  CopyWideName(copy, refName);
   MeshMaterialRef* ref = AppendToArray(materialRefCount, materialRefs, NoDefaults{});
-  if (ref) CopyWideName(ref->name, refName);
+  if (ref) CopyWideName(ref->name, copy);
   return ref;
 }
 

@@ -1,10 +1,11 @@
 // The geometric records of the scene model: vertices with their bone
 // weights, edges, UV sets, meshes and polygons.
 //
-// Every (count, pointer) pair here is a counted array (model/counted_array.h).
-// A polygon's per-corner arrays and its channels' index arrays are plain
-// model blocks (ModelAllocate) of cornerCount int32 each, owned by the
-// polygon.
+// Every (count, pointer) pair here is a counted array (model/counted_array.h),
+// a polygon's (uvChannelCount, uvChannels) too. A polygon's per-corner arrays
+// and its channels' index arrays are plain model blocks (ModelAllocate) of
+// cornerCount int32 each, owned by the polygon; an operation that reads
+// cornerColors or cornerEdgeFlags checks that they exist.
 #pragma once
 
 #include <cstdint>

@@ -144,8 +144,10 @@ ModelCamera* SceneModel::AddCamera() { return AppendToArray(cameraCount, cameras
 
 ModelGroup* SceneModel::AddGroup(const char16_t* name) {
   if (!name) return nullptr;
+  char16_t copy[kNameCapacity];  // the name may lie in the array that moves
+  CopyWideName(copy, name);
   ModelGroup* group = AppendToArray(groupCount, groups, NoDefaults{});
-  if (group) group->name.SetWide(name);
+  if (group) group->name.SetWide(copy);
   return group;
 }
 

@@ -191,6 +191,25 @@ TEST(SceneModelDefaults, AllocatedGroupsAreNumberedFromZeroWithParentZero) {
   EXPECT_EQ(m.groupCount, 4);
 }
 
+// A name taken from the array being appended to stays readable although the
+// append moves the array.
+TEST(SceneModelDefaults, NamesFromTheArrayThatGrows) {
+  Model m;
+  ASSERT_EQ(m.AllocGroups(1), 1);
+  ASSERT_NE(m.AddGroup(m.groups[0].name.wide), nullptr);
+  ExpectName(m.groups[1].name, "TVXGroup0");
+  ASSERT_EQ(m.AllocMaterials(1), 1);
+  m.materials[0].name.SetWide(u"Oak");
+  ASSERT_NE(m.AddMaterial(m.materials[0].name.wide), nullptr);
+  ExpectName(m.materials[1].name, "Oak");
+  ASSERT_EQ(m.AllocMeshes(1), 1);
+  ModelMesh& mesh = m.meshes[0];
+  ASSERT_EQ(mesh.AllocMaterialRefs(1), 1);
+  CopyWideName(mesh.materialRefs[0].name, u"Pine");
+  ASSERT_NE(mesh.AddMaterialRef(mesh.materialRefs[0].name), nullptr);
+  EXPECT_EQ(std::u16string(mesh.materialRefs[1].name), u"Pine");
+}
+
 TEST(SceneModelDefaults, AnimationsAreDefaultAnimFromFrameZeroToThirtyAtThirty) {
   Model m;
   ASSERT_EQ(m.AllocAnimations(2), 1);
