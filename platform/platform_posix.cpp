@@ -134,13 +134,20 @@ int AnsiToUtf16(const char* text, char16_t* out, int capacity) {
   return n;
 }
 
-int Utf16ToAnsi(const char16_t* text, char* out, int capacity) {
+namespace {
+
+// Converts as many whole characters as fit; with whole set, a text that does
+// not fit entirely gives 0.
+int Utf16ToUtf8(const char16_t* text, char* out, int capacity, bool whole) {
   if (!text || !out || capacity < 1) return 0;
   int n = 0;
   char buf[4];
   while (*text) {
     int k = EncodeUtf8(DecodeUtf16(text), buf);
-    if (n + k + 1 > capacity) return 0;
+    if (n + k + 1 > capacity) {
+      if (whole) return 0;
+      break;
+    }
     std::memcpy(out + n, buf, size_t(k));
     n += k;
   }
@@ -148,18 +155,12 @@ int Utf16ToAnsi(const char16_t* text, char* out, int capacity) {
   return n;
 }
 
+}  // namespace
+
+int Utf16ToAnsi(const char16_t* text, char* out, int capacity) { return Utf16ToUtf8(text, out, capacity, true); }
+
 int Utf16ToAnsiPrefix(const char16_t* text, char* out, int capacity) {
-  if (!text || !out || capacity < 1) return 0;
-  int n = 0;
-  char buf[4];
-  while (*text) {
-    int k = EncodeUtf8(DecodeUtf16(text), buf);
-    if (n + k + 1 > capacity) break;
-    std::memcpy(out + n, buf, size_t(k));
-    n += k;
-  }
-  out[n++] = 0;
-  return n;
+  return Utf16ToUtf8(text, out, capacity, false);
 }
 
 int CompareNoCase(const char16_t* a, const char16_t* b) {

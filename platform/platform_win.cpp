@@ -55,6 +55,16 @@ DWORD Attributes(const char16_t* path) {
   return GetFileAttributesA(a.c_str());
 }
 
+// Calls the wide or the narrow form of a system call that takes one path and
+// answers nonzero on success.
+template <class WideCall, class NarrowCall>
+bool PathCall(const char16_t* path, WideCall wide, NarrowCall narrow) {
+  if (!path || !*path) return false;
+  if (QB_WIDE_OS_CALLS) return wide(W(path)) != 0;
+  std::string a = AnsiPath(path);
+  return !a.empty() && narrow(a.c_str()) != 0;
+}
+
 HANDLE OpenHandle(const char16_t* path, DWORD access, DWORD share, DWORD disposition) {
   if (QB_WIDE_OS_CALLS)
     return CreateFileW(W(path), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -212,12 +222,7 @@ bool IsDirectory(const char16_t* path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool RemoveFile(const char16_t* path) {
-  if (!path || !*path) return false;
-  if (QB_WIDE_OS_CALLS) return DeleteFileW(W(path)) != 0;
-  std::string a = AnsiPath(path);
-  return !a.empty() && DeleteFileA(a.c_str()) != 0;
-}
+bool RemoveFile(const char16_t* path) { return PathCall(path, DeleteFileW, DeleteFileA); }
 
 bool MoveReplacing(const char16_t* from, const char16_t* to) {
   if (!from || !to || !*from || !*to) return false;
@@ -228,18 +233,12 @@ bool MoveReplacing(const char16_t* from, const char16_t* to) {
 }
 
 bool MakeDirectory(const char16_t* path) {
-  if (!path || !*path) return false;
-  if (QB_WIDE_OS_CALLS) return CreateDirectoryW(W(path), nullptr) != 0;
-  std::string a = AnsiPath(path);
-  return !a.empty() && CreateDirectoryA(a.c_str(), nullptr) != 0;
+  return PathCall(
+      path, [](const wchar_t* p) { return CreateDirectoryW(p, nullptr); },
+      [](const char* p) { return CreateDirectoryA(p, nullptr); });
 }
 
-bool RemoveEmptyDirectory(const char16_t* path) {
-  if (!path || !*path) return false;
-  if (QB_WIDE_OS_CALLS) return RemoveDirectoryW(W(path)) != 0;
-  std::string a = AnsiPath(path);
-  return !a.empty() && RemoveDirectoryA(a.c_str()) != 0;
-}
+bool RemoveEmptyDirectory(const char16_t* path) { return PathCall(path, RemoveDirectoryW, RemoveDirectoryA); }
 
 int TempDirectory(char16_t* out, int capacity) {
   if (QB_WIDE_OS_CALLS) {
@@ -284,12 +283,7 @@ int TempFileName(const char16_t* dir, const char16_t* prefix, char16_t* out, int
   return 1;
 }
 
-bool ChangeDirectory(const char16_t* path) {
-  if (!path || !*path) return false;
-  if (QB_WIDE_OS_CALLS) return SetCurrentDirectoryW(W(path)) != 0;
-  std::string a = AnsiPath(path);
-  return !a.empty() && SetCurrentDirectoryA(a.c_str()) != 0;
-}
+bool ChangeDirectory(const char16_t* path) { return PathCall(path, SetCurrentDirectoryW, SetCurrentDirectoryA); }
 
 int CurrentDirectory(char16_t* out, int capacity) {
   if (!out || capacity < 1) return 0;
