@@ -2,8 +2,10 @@
 //
 // Same(...) compares bit patterns, so it tells -0 from +0 and accepts a NaN
 // only where a NaN is expected. Near(...) allows a tolerance; the tests use it
-// only for results that pass through a sine, cosine or arc function, whose
-// last bit may differ between runtime libraries.
+// for results that pass through a sine, cosine or arc function, whose last bit
+// may differ between runtime libraries, and for properties checked by
+// composing results again (a round trip, a recomposed matrix), which only
+// hold up to rounding.
 #pragma once
 
 #include <gtest/gtest.h>
