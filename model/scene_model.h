@@ -246,4 +246,8 @@ struct SceneModel {
 
   // Rotation keys of every track of every animation (see AnimTrack).
   void MakeRotationsContinuous();
+
+  // Brings a model as a file describes it into the form the importer
+  // expects; always completes. Run by the reader after every successful parse.
+  void CleanUpAfterRead();
 };
