@@ -92,3 +92,25 @@ int SceneFile::ReadHeader(SceneFileHeader& header) {
   }
   return 1;
 }
+
+int SceneFile::ReadVec3(Vec3f& value) {
+  return ReadF32(value.x) && ReadF32(value.y) && ReadF32(value.z) ? 1 : 0;
+}
+
+int SceneFile::ReadRgba(Rgba& value) {
+  return ReadF32(value.r) && ReadF32(value.g) && ReadF32(value.b) && ReadF32(value.a) ? 1 : 0;
+}
+
+int SceneFile::ReadQuat(Quatf& value) {
+  return ReadF32(value.x) && ReadF32(value.y) && ReadF32(value.z) && ReadF32(value.w) ? 1 : 0;
+}
+
+int SceneFile::ReadTransform(NodeTransform& value) {
+  static_assert(sizeof(NodeTransform) == 38 * sizeof(float));
+  float fields[38];
+  for (float& field : fields) {
+    if (!ReadF32(field)) return 0;
+  }
+  std::memcpy(static_cast<void*>(&value), fields, sizeof fields);
+  return 1;
+}

@@ -113,4 +113,124 @@ struct SceneFile {
   // SceneFileHeader. 0 when the data ends within it (slots not read keep
   // their values, the failed one holds 0).
   int ReadHeader(SceneFileHeader& header);
+  // Values stored byte for byte: three, four and four f32, and the 38 f32 of
+  // a NodeTransform in its field order.
+  int ReadVec3(Vec3f& value);
+  int ReadRgba(Rgba& value);
+  int ReadQuat(Quatf& value);
+  int ReadTransform(NodeTransform& value);
+
+  // ---- loading ----------------------------------------------------------
+
+  // Reads the scene file at path (at most 259 characters are kept in `path`)
+  // into model. Returns 1 after the clean-up after reading, or a result code
+  // below 1 with the model empty; the buffer is released on every path.
+  int Load(const char16_t* path);
+  // Parses the bytes in buffer (a ModelAllocate block of size bytes) into
+  // model: header, packed body, version-34 hand-over, counting pass,
+  // allocation, filling pass. Returns 1 or a code of SceneFileResult other
+  // than -8; after a failure the model may hold part of the file. The buffer
+  // may have been replaced by the unpacked bytes; the caller releases it.
+  int Parse();
+  // Replaces buffer with the zlib stream that runs from streamOffset to the
+  // end of the buffer, unpacked into a block of unpackedSize bytes; the
+  // cursor goes to 0. 0, with the buffer as it was, when there is no data,
+  // the stream offset is not within it, unpackedSize is 0, above what the
+  // stream can expand to or above kMaxUnpackedBytes, or the stream does not
+  // unpack into it.
+  int UnpackBody(uint32_t unpackedSize, uint32_t streamOffset);
+  // The counting pass (1) and the filling pass (2) over the sections of a
+  // section file, from the cursor, in their fixed order: lights, cameras,
+  // materials, groups, vertices, edges and UV sets (version 30 and later),
+  // meshes, bones, animations. Each returns 1, or 0 at the first failure.
+  int CountSections(const SceneFileHeader& header);
+  int ReadSections(const SceneFileHeader& header);
+
+  // ---- sections ---------------------------------------------------------
+  // Each routine takes the header in force (version and flags) and leaves the
+  // cursor after its section. A Count routine stores where its section
+  // begins and its record count into headerCounts and allocates nothing of
+  // the model; a Read routine fills the records that the allocation between
+  // the passes made. Both read exactly the same bytes.
+  int CountLights(const SceneFileHeader& header);
+  int ReadLights(const SceneFileHeader& header);
+  int CountCameras(const SceneFileHeader& header);
+  int ReadCameras(const SceneFileHeader& header);
+  int CountGroups(const SceneFileHeader& header);
+  int ReadGroups(const SceneFileHeader& header);
+  int CountVertices(const SceneFileHeader& header);
+  int ReadVertices(const SceneFileHeader& header);
+  int CountEdges(const SceneFileHeader& header);
+  int ReadEdges(const SceneFileHeader& header);
+  int CountUvSets(const SceneFileHeader& header);
+  int ReadUvSets(const SceneFileHeader& header);
+  // Also totals the corners of every polygon into cornerTotal.
+  int CountMeshes(const SceneFileHeader& header);
+  int ReadMeshes(const SceneFileHeader& header);
+  int CountBones(const SceneFileHeader& header);
+  int ReadBones(const SceneFileHeader& header);
+  int CountAnimations(const SceneFileHeader& header);
+  int ReadAnimations(const SceneFileHeader& header);
+
+  // One record in the form of the header's version; a null record is read
+  // and dropped (the counting pass).
+  int ReadLightRecord(const SceneFileHeader& header, ModelLight* light);
+  int ReadCameraRecord(const SceneFileHeader& header, ModelCamera* camera);
+  int ReadGroupRecord(const SceneFileHeader& header, ModelGroup* group);
+  // Position, the normal read past (flag 0x01), the colour (flag 0x02, else
+  // 1, 1, 1, 1), the weight list.
+  int ReadVertexRecord(const SceneFileHeader& header, ModelVertex* vertex);
+  // Ten stored fields; the second field of the record (its index) becomes 0.
+  int ReadEdgeRecord(ModelEdge* edge);
+  int ReadUvEdgeRecord(UvEdge* edge);
+  int ReadUvSetRecord(UvSet* set);
+  // A polygon of version 30 and later: corner count K, channel count S, group,
+  // material, reserved, K corners, S channels of K UV pairs (the channels
+  // beyond the polygon's two are read past). corners receives K.
+  int ReadPolygonRecord(ModelPolygon* polygon, int32_t& corners);
+  int ReadBoneRecord(const SceneFileHeader& header, ModelBone* bone);
+  // Of the stored tracks, those below tracksKept are kept: the animation gets
+  // that many tracks (at most the stored count) and the rest are read past.
+  int ReadAnimationRecord(ModelAnimation* animation, int32_t tracksKept);
+  // Three counted key lists.
+  int ReadTrackRecord(AnimTrack* track);
+
+  // ---- materials --------------------------------------------------------
+  // The material section in the form of versions 30 and below (Old) or of
+  // 31 and later. The filling pass makes the scene directory the process's
+  // current directory (not restored) and resolves every texture name. A
+  // kind-4 layer stored without entries gets emptyEntryCount of them.
+  int CountMaterialsOld(const SceneFileHeader& header);
+  int CountMaterials(const SceneFileHeader& header);
+  int ReadMaterialsOld(const SceneFileHeader& header);
+  int ReadMaterials(const SceneFileHeader& header, int32_t emptyEntryCount = 3);
+  // One material with its layers in the form of the header's version; null
+  // is read and dropped. sceneDirectory is used for the texture names.
+  int ReadMaterialRecord(const SceneFileHeader& header, ModelMaterial* material,
+                         const char16_t* sceneDirectory, int32_t emptyEntryCount);
+
+  // Stores a texture name read from a file into destination: the stored
+  // text when the version is 10 or 33 and above and the file it names exists
+  // (looked up from the current directory), otherwise the scene directory
+  // followed by the stored name's file name and extension; cut to what a
+  // NameString holds. Nothing for a null directory or name.
+  void ResolveTexturePath(NameString& destination, const char16_t* sceneDirectory,
+                          const char16_t* storedName, const SceneFileHeader& header);
+  // The drive and directory of path with a '\' appended unless empty or
+  // already there (empty when path has none or they do not fit) into
+  // destination of kNameCapacity units. 0 for a null argument, else 1.
+  static int GetSceneDirectory(const char16_t* path, char16_t* destination);
+
+  // Reads a chunked file (version 34 and above) from offset 0 of the buffer;
+  // the chunked reader (scenefile/chunked_reader.h) owns it.
+  int ParseChunked();
 };
+
+// Appends text to the wide half and its narrow conversion to the narrow half,
+// cut to what the name holds. Nothing for null text.
+NameString& AppendPath(NameString& name, const char16_t* text);
+
+// The largest unpacked body the reader accepts.
+inline constexpr uint32_t kMaxUnpackedBytes = uint32_t(1) << 30;
+// What deflate can make of one byte at the most.
+inline constexpr uint32_t kMaxDeflateExpansion = 1032;
