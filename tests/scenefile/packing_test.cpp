@@ -136,7 +136,7 @@ TEST(Packing, FailuresLeaveTheTargetAsItWas) {
       ScopedSceneFile saver;
       SceneFileHeader header;
       WriteSample(saver, site, old, header);
-      int result;
+      int result = -1;
       switch (c.fault) {
         case kOuterHeaderWrite:
         case kStreamWrite: {
