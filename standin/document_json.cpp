@@ -445,11 +445,15 @@ void FillTag(Node* tag, const json& o, const std::string& where, PendingLinks& l
   }
 }
 
-Node* ReadObject(Arena& arena, const json& o, const std::string& where, PendingLinks& links, int depth) {
+// Reads an object and links it into owner's list after pred before anything
+// can fail, so that a failed read leaves nothing outside the document.
+Node* ReadObject(Arena& arena, const json& o, const std::string& where, PendingLinks& links, int depth, Node* owner,
+                 ListKind list, Node* pred) {
   if (depth > 1000) Fail(where, "objects nested too deeply");
   if (!o.is_object()) Fail(where, "an object entry is a JSON object");
   const Int32 type = ReadInt(Field(o, "type", where), where + ".type");
   Node* op = NewObject(arena, type);
+  Link(op, owner, list, pred);
   if (o.contains("name")) op->name = ReadText(o["name"], where + ".name");
   if (o.contains("id")) op->idSlot = ReadInt(o["id"], where + ".id");
   if (o.contains("local")) op->ml = ReadMatrix(o["local"], where + ".local");
@@ -479,17 +483,17 @@ Node* ReadObject(Arena& arena, const json& o, const std::string& where, PendingL
     const json& children = Array(o["children"], 0, where + ".children");
     Node* previous = nullptr;
     for (size_t i = 0; i < children.size(); ++i) {
-      Node* child = ReadObject(arena, children[i], where + ".children[" + std::to_string(i) + "]", links, depth + 1);
-      Link(child, op, ListKind::Children, previous);
-      previous = child;
+      previous = ReadObject(arena, children[i], where + ".children[" + std::to_string(i) + "]", links, depth + 1, op,
+                            ListKind::Children, previous);
     }
   }
   return op;
 }
 
-Node* ReadMaterial(Arena& arena, const json& o, const std::string& where) {
+Node* ReadMaterial(Arena& arena, const json& o, const std::string& where, Node* doc, Node* pred) {
   const Int32 type = ReadInt(Field(o, "type", where), where + ".type");
   Node* mat = NewMaterial(arena, type);
+  Link(mat, doc, ListKind::Materials, pred);
   if (o.contains("name")) mat->name = ReadText(o["name"], where + ".name");
   if (o.contains("data")) mat->data->values = ReadContainer(o["data"], where + ".data");
   if (o.contains("channels")) {
@@ -581,9 +585,8 @@ Node* ReadDocumentJson(Arena& arena, const std::string& text, std::string* error
     if (root.contains("materials")) {
       const json& list = Array(root["materials"], 0, "materials");
       for (size_t i = 0; i < list.size(); ++i) {
-        Node* mat = ReadMaterial(arena, list[i], "materials[" + std::to_string(i) + "]");
-        Link(mat, doc, ListKind::Materials, materials.empty() ? nullptr : materials.back());
-        materials.push_back(mat);
+        materials.push_back(ReadMaterial(arena, list[i], "materials[" + std::to_string(i) + "]", doc,
+                                         materials.empty() ? nullptr : materials.back()));
       }
     }
     PendingLinks links;
@@ -591,9 +594,8 @@ Node* ReadDocumentJson(Arena& arena, const std::string& text, std::string* error
       const json& list = Array(root["objects"], 0, "objects");
       Node* previous = nullptr;
       for (size_t i = 0; i < list.size(); ++i) {
-        Node* op = ReadObject(arena, list[i], "objects[" + std::to_string(i) + "]", links, 0);
-        Link(op, doc, ListKind::Objects, previous);
-        previous = op;
+        previous = ReadObject(arena, list[i], "objects[" + std::to_string(i) + "]", links, 0, doc, ListKind::Objects,
+                              previous);
       }
     }
     const std::vector<Node*> objects = WalkObjects(doc);
