@@ -48,7 +48,10 @@ class HostFixture : public ::testing::Test {
   // The names of a list, from its first node.
   std::u16string Names(const void* first) {
     std::u16string out;
-    for (GeListNode* n = G(first); n; n = r.nodes->GetNext(n)) out += (out.empty() ? u"" : u",") + NameOf(n);
+    for (GeListNode* n = G(first); n; n = r.nodes->GetNext(n)) {
+      if (!out.empty()) out += u',';
+      out += NameOf(n);
+    }
     return out;
   }
 };
