@@ -13,6 +13,7 @@
 #include "standin/files.h"
 #include "standin/host.h"
 #include "standin/text.h"
+#include "tests/host/temporary_directory.h"
 #include "tests/support/scratch_dir.h"
 
 using standin::FilterInstance;
@@ -49,6 +50,15 @@ class PluginLoad : public ::testing::Test {
     ASSERT_TRUE(host.StartUp(*plugin, arguments, &error)) << error;
   }
 
+  // Starts the plug-in and makes a loader, a saver and a document.
+  void StartWithFilters() {
+    StartUp();
+    loader = Filter(PLUGINTYPE_SCENELOADER);
+    saver = Filter(PLUGINTYPE_SCENESAVER);
+    ASSERT_TRUE(loader && saver);
+    doc = host.NewDocument();
+  }
+
   FilterInstance* Filter(Int32 kind, bool withSettings = true) {
     const standin::RegisteredFilter* f = host.FindFilter(kind);
     return f ? host.CreateFilter(*f, withSettings) : nullptr;
@@ -68,6 +78,9 @@ class PluginLoad : public ::testing::Test {
   std::u16string path = kPluginPath;
   Plugin* plugin = nullptr;
   standin::FileNameHandle* name = nullptr;
+  FilterInstance* loader = nullptr;
+  FilterInstance* saver = nullptr;
+  standin::Node* doc = nullptr;
 };
 
 // ---- the entry ------------------------------------------------------------------------
@@ -322,9 +335,7 @@ TEST_F(PluginLoad, AFailedAllocationGivesTheHostNoFilterObject) {
 }
 
 TEST_F(PluginLoad, IdentifyNeedsTheMagicInFourOrMoreProbeBytesAndTheSuffixAlways) {
-  StartUp();
-  FilterInstance* loader = Filter(PLUGINTYPE_SCENELOADER);
-  ASSERT_NE(loader, nullptr);
+  StartWithFilters();
   struct Case {
     const char16_t* name;
     std::string probe;
@@ -350,11 +361,7 @@ TEST_F(PluginLoad, IdentifyNeedsTheMagicInFourOrMoreProbeBytesAndTheSuffixAlways
 }
 
 TEST_F(PluginLoad, LoadAndSaveDoNothingWithoutADocumentOrWithoutObjectsAndReportProgressOnlyWhenAllowed) {
-  StartUp();
-  FilterInstance* loader = Filter(PLUGINTYPE_SCENELOADER);
-  FilterInstance* saver = Filter(PLUGINTYPE_SCENESAVER);
-  ASSERT_TRUE(loader && saver);
-  standin::Node* doc = host.NewDocument();
+  StartWithFilters();
   struct Case {
     bool document;
     Int32 flags;
@@ -384,11 +391,7 @@ TEST_F(PluginLoad, LoadAndSaveDoNothingWithoutADocumentOrWithoutObjectsAndReport
 }
 
 TEST_F(PluginLoad, APathOfMoreThan259Utf16UnitsIsRefusedNotCut) {
-  StartUp();
-  FilterInstance* loader = Filter(PLUGINTYPE_SCENELOADER);
-  FilterInstance* saver = Filter(PLUGINTYPE_SCENESAVER);
-  ASSERT_TRUE(loader && saver);
-  standin::Node* doc = host.NewDocument();
+  StartWithFilters();
   struct Case {
     std::u16string path;
     bool accepted;
@@ -407,32 +410,8 @@ TEST_F(PluginLoad, APathOfMoreThan259Utf16UnitsIsRefusedNotCut) {
   }
 }
 
-// Sets the temporary directory the system reports for as long as it lives.
-class TemporaryDirectory {
- public:
-  explicit TemporaryDirectory(const std::u16string& dir) {
-    for (const char* name : kNames) {
-      char16_t value[4096];
-      const int n = plat::GetEnvironment(name, value, 4096);
-      saved_.push_back(n >= 0 ? std::u16string(value, size_t(n)) : std::u16string(1, u'\0'));
-      plat::SetEnvironment(name, dir.c_str());
-    }
-  }
-  ~TemporaryDirectory() {
-    for (size_t i = 0; i < saved_.size(); ++i)
-      plat::SetEnvironment(kNames[i], saved_[i] == std::u16string(1, u'\0') ? nullptr : saved_[i].c_str());
-  }
-
- private:
-  static constexpr const char* kNames[] = {"TMPDIR", "TMP", "TEMP"};
-  std::vector<std::u16string> saved_;
-};
-
 TEST_F(PluginLoad, TheTemporaryDirectoryMustFitItsBufferAndExist) {
-  StartUp();
-  FilterInstance* saver = Filter(PLUGINTYPE_SCENESAVER);
-  ASSERT_NE(saver, nullptr);
-  standin::Node* doc = host.NewDocument();
+  StartWithFilters();
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());
   const std::u16string target = dir.File(u"kept.tvx");

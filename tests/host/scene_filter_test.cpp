@@ -1,0 +1,217 @@
+// The roads of Load and Save with the plug-in linked into the test and the
+// reader, importer, exporter and writers replaced by steps that answer as
+// told: which options reach the record, which steps run in which order, and
+// what each failure gives the host.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "build_config.h"
+#include "host/plugin_entry.h"
+#include "standin/host.h"
+#include "standin/text.h"
+#include "tests/host/fake_scene_pipeline.h"
+#include "tests/host/temporary_directory.h"
+#include "tests/support/scratch_dir.h"
+#if QB_HOST_API_CURRENT
+#include "host/current/module_declaration.h"
+#endif
+
+using standin::FilterInstance;
+using Calls = std::vector<std::string>;
+
+namespace {
+
+FrameworkModuleRecord* ModuleRecord() {
+#if QB_HOST_API_CURRENT
+  return &g_maxon;
+#else
+  return nullptr;
+#endif
+}
+
+constexpr Int32 kFlags = SCENEFILTER_OBJECTS | SCENEFILTER_MATERIALS | SCENEFILTER_PROGRESSALLOWED;
+
+// The seven options with the import and export slot each fills.
+struct Option {
+  Int32 id;
+  int32_t PendingSceneFile::*importSlot;
+  int32_t PendingSceneFile::*exportSlot;
+};
+const Option kOptions[] = {
+    {2002, &PendingSceneFile::importLights, &PendingSceneFile::exportLights},
+    {2004, &PendingSceneFile::importMaterials, &PendingSceneFile::exportMaterials},
+    {2005, &PendingSceneFile::importUvSet0, &PendingSceneFile::exportUvSet0},
+    {2006, &PendingSceneFile::importUvSet1, &PendingSceneFile::exportUvSet1},
+    {2007, &PendingSceneFile::importBones, &PendingSceneFile::exportBones},
+    {2008, &PendingSceneFile::importAnimation, &PendingSceneFile::exportAnimation},
+    {2010, &PendingSceneFile::importOptimize, &PendingSceneFile::exportOldFormat},
+};
+
+class SceneFilters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_pipeline = FakeScenePipeline{};
+    ASSERT_TRUE(scratch.ok());
+    std::string error;
+    plugin = host.AttachPlugin(standin::FromUtf8(QB_PLUGIN_PATH), c4d_main, ModuleRecord(), &error);
+    ASSERT_NE(plugin, nullptr) << error;
+    ASSERT_TRUE(host.StartUp(*plugin, {}, &error)) << error;
+    doc = host.NewDocument();
+    target = scratch.File(u"scene.tvx");
+  }
+
+  void TearDown() override {
+    host.ShutDown(*plugin);
+    EXPECT_EQ(host.Live(), standin::LiveCounts{});
+    EXPECT_TRUE(host.records().misuse.empty());
+  }
+
+  FilterInstance* Filter(Int32 kind, bool withSettings = true) {
+    return host.CreateFilter(*host.FindFilter(kind), withSettings);
+  }
+
+  static void SetOption(FilterInstance* f, Int32 id, bool on) {
+    standin::Value v;
+    v.type = DTYPE_BOOL;
+    v.integer = on ? 1 : 0;
+    f->node->data->values[id] = v;
+  }
+
+  Int32 Load(FilterInstance* f, Int32 flags = kFlags) {
+    g_pipeline.calls.clear();
+    host.records().progress.clear();
+    return host.Load(*f, target, doc, flags);
+  }
+
+  Int32 Save(FilterInstance* f, Int32 flags = kFlags) {
+    g_pipeline.calls.clear();
+    host.records().progress.clear();
+    return host.Save(*f, target, doc, flags);
+  }
+
+  standin::Host host{QB_MIN_HOST_API_VERSION};
+  standin::Plugin* plugin = nullptr;
+  standin::Node* doc = nullptr;
+  ScratchDir scratch;
+  std::u16string target;
+};
+
+TEST_F(SceneFilters, EachOptionFillsItsOwnImportAndExportSlot) {
+  FilterInstance* loader = Filter(PLUGINTYPE_SCENELOADER);
+  FilterInstance* saver = Filter(PLUGINTYPE_SCENESAVER);
+  for (const Option& off : kOptions) {
+    SCOPED_TRACE(off.id);
+    for (const Option& o : kOptions) {
+      SetOption(loader, o.id, o.id != off.id);
+      SetOption(saver, o.id, o.id != off.id && o.id != 2010);
+    }
+    ASSERT_EQ(Load(loader), FILEERROR_NONE);
+    for (const Option& o : kOptions) EXPECT_EQ(g_pipeline.seen.*o.importSlot, o.id == off.id ? 0 : 1) << o.id;
+    EXPECT_EQ(g_pipeline.seen.importReserved, 1);
+    ASSERT_EQ(Save(saver), FILEERROR_NONE);
+    for (const Option& o : kOptions)
+      EXPECT_EQ(g_pipeline.seen.*o.exportSlot, (o.id == off.id || o.id == 2010) ? 0 : 1) << o.id;
+    EXPECT_EQ(g_pipeline.seen.exportVertexColors, 1);
+    EXPECT_EQ(g_pipeline.seen.exportReserved, 0);
+  }
+}
+
+TEST_F(SceneFilters, WithoutASettingsContainerTheSlotsKeepTheirConstructedValues) {
+  FilterInstance* loader = Filter(PLUGINTYPE_SCENELOADER, false);
+  FilterInstance* saver = Filter(PLUGINTYPE_SCENESAVER, false);
+  ASSERT_EQ(Load(loader), FILEERROR_NONE);
+  for (const Option& o : kOptions) EXPECT_EQ(g_pipeline.seen.*o.importSlot, 1) << o.id;
+  ASSERT_EQ(Save(saver), FILEERROR_NONE);
+  for (const Option& o : kOptions) EXPECT_EQ(g_pipeline.seen.*o.exportSlot, o.id == 2010 ? 0 : 1) << o.id;
+  EXPECT_EQ(g_pipeline.calls, (Calls{"export", "prepare", "write31", "pack31", "clear"}));
+}
+
+TEST_F(SceneFilters, AnOptionReadsAsOffWhenItsValueIsMissingOrNotABool) {
+  FilterInstance* loader = Filter(PLUGINTYPE_SCENELOADER);
+  loader->node->data->values.erase(2002);
+  standin::Value text;
+  text.type = DTYPE_STRING;
+  text.string = u"on";
+  loader->node->data->values[2004] = text;
+  ASSERT_EQ(Load(loader), FILEERROR_NONE);
+  EXPECT_EQ(g_pipeline.seen.importLights, 0);
+  EXPECT_EQ(g_pipeline.seen.importMaterials, 0);
+  EXPECT_EQ(g_pipeline.seen.importUvSet0, 1);
+}
+
+TEST_F(SceneFilters, Option2010SelectsTheVersion9WriterAndItsPacking) {
+  FilterInstance* saver = Filter(PLUGINTYPE_SCENESAVER);
+  ASSERT_EQ(Save(saver), FILEERROR_NONE);
+  EXPECT_EQ(g_pipeline.calls, (Calls{"export", "prepare", "write31", "pack31", "clear"}));
+  EXPECT_EQ(ReadBytes(target), "version 31");
+  SetOption(saver, 2010, true);
+  ASSERT_EQ(Save(saver), FILEERROR_NONE);
+  EXPECT_EQ(g_pipeline.calls, (Calls{"export", "prepare", "write9", "pack9", "clear"}));
+  EXPECT_EQ(ReadBytes(target), "version 9");
+  EXPECT_TRUE(g_pipeline.headerClear);
+  EXPECT_EQ(g_pipeline.targetPath, target);
+  EXPECT_FALSE(plat::FileExists(g_pipeline.tempPath.c_str()));
+  EXPECT_EQ(host.records().progress, (std::vector<Int32>{0, 100}));
+}
+
+TEST_F(SceneFilters, TheRecordGetsTheFlagsAndTheWholePath) {
+  FilterInstance* loader = Filter(PLUGINTYPE_SCENELOADER);
+  target = scratch.path() + std::u16string(255 - scratch.path().size(), u'n') + u".tvx";
+  ASSERT_EQ(target.size(), 259u);
+  ASSERT_EQ(Load(loader, kFlags | SCENEFILTER_MERGESCENE), FILEERROR_NONE);
+  EXPECT_EQ(g_pipeline.path, target);
+  EXPECT_EQ(std::u16string(g_pipeline.seen.path), target);
+  EXPECT_EQ(g_pipeline.seen.filterFlags, kFlags | SCENEFILTER_MERGESCENE);
+  EXPECT_EQ(g_pipeline.seen.ownedObject, nullptr);
+  EXPECT_EQ(g_pipeline.calls, (Calls{"load", "import", "clear"}));
+  EXPECT_EQ(host.records().progress, (std::vector<Int32>{0, 50, 100}));
+}
+
+TEST_F(SceneFilters, EveryReaderFailureIsReadAndTheImporterIsNotCalled) {
+  FilterInstance* loader = Filter(PLUGINTYPE_SCENELOADER);
+  for (int32_t answer : {0, -5, -6, -7, -8}) {
+    g_pipeline.loadAnswer = answer;
+    EXPECT_EQ(Load(loader), FILEERROR_READ) << answer;
+    EXPECT_EQ(g_pipeline.calls, (Calls{"load", "clear"}));
+    EXPECT_EQ(host.records().progress, (std::vector<Int32>{0, 100}));
+  }
+  g_pipeline.loadAnswer = 1;
+  g_pipeline.importAnswer = 0;
+  EXPECT_EQ(Load(loader), FILEERROR_READ);
+  EXPECT_EQ(g_pipeline.calls, (Calls{"load", "import", "clear"}));
+  EXPECT_EQ(host.records().progress, (std::vector<Int32>{0, 50, 100}));
+}
+
+TEST_F(SceneFilters, AFailedExportWriteOrPackingIsWriteAndLeavesTheTargetAndNoTemporaryFile) {
+  FilterInstance* saver = Filter(PLUGINTYPE_SCENESAVER);
+  const std::u16string temp = scratch.Dir(u"temp");
+  struct Case {
+    int32_t exportAnswer, writeAnswer, packAnswer;
+    Calls calls;
+  } cases[] = {
+      {0, 1, 1, {"export", "clear"}},
+      {1, 0, 1, {"export", "prepare", "write31", "clear"}},
+      {1, 1, 0, {"export", "prepare", "write31", "pack31", "clear"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.calls.size());
+    ASSERT_TRUE(WriteBytes(target, "earlier contents"));
+    g_pipeline.exportAnswer = c.exportAnswer;
+    g_pipeline.writeAnswer = c.writeAnswer;
+    g_pipeline.packAnswer = c.packAnswer;
+    {
+      TemporaryDirectory use(temp);
+      EXPECT_EQ(Save(saver), FILEERROR_WRITE);
+    }
+    EXPECT_EQ(g_pipeline.calls, c.calls);
+    EXPECT_EQ(ReadBytes(target), "earlier contents");
+    EXPECT_EQ(host.records().progress, (std::vector<Int32>{0, 100}));
+    // The temporary directory is empty again.
+    ASSERT_TRUE(plat::RemoveEmptyDirectory(temp.c_str()));
+    ASSERT_TRUE(plat::MakeDirectory(temp.c_str()));
+  }
+}
+
+}  // namespace
