@@ -1,0 +1,135 @@
+// Model memory and the rules of the model's counted arrays.
+//
+// Every allocation of the model goes through ModelAllocate, which never
+// throws and answers null when memory cannot be had.
+//
+// A counted array is a pair of fields: a signed 32-bit count, then an owned
+// pointer to the elements (null when there is no array). Its block is made
+// only by the operations below, which keep a small header in front of the
+// elements (spare capacity, and the lookup index of arrays searched by key);
+// a pointer from anywhere else must never be stored in such a pair, and a
+// block from here is released only by FreeArray. Buffers that are not counted
+// arrays (a polygon's per-corner arrays, a single material layer) are plain
+// ModelAllocate blocks, released with ModelRelease.
+//
+// The three rules:
+//  - AllocArray (allocate N): N of 0 or less is refused (0, the old array
+//    untouched). Otherwise the old array is freed with everything its
+//    elements own and the count set to 0; then N elements are allocated,
+//    zero-filled and given their defaults, and the count becomes N (1). When
+//    the allocation fails the array stays absent (0).
+//  - AppendToArray (append one): the count grows by exactly one and the new
+//    last element, zero-filled and given its defaults, is returned; the
+//    existing elements keep their order and the arrays they own (they are
+//    moved, never deep-copied). Null when memory cannot be had, and then the
+//    array is unchanged. Appends reserve spare room, so n appends cost O(n);
+//    a pointer into the array is not to be used after the next append.
+//  - FreeArray: everything the elements own is released, then the block; the
+//    pointer becomes null and the count 0 (an absent array only gets count 0).
+//
+// Elements are plain records: zero-filled and moved byte for byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <type_traits>
+
+// Allocates bytes (at least one) without zero-filling them; null on failure.
+void* ModelAllocate(size_t bytes);
+// Releases a ModelAllocate block; null is allowed.
+void ModelRelease(void* block);
+
+// Test seam: the n-th model allocation from this call on fails, once (n = 1:
+// the next one). 0 or less switches the seam off.
+void FailNthModelAllocation(int n);
+
+// ---- blocks of counted arrays (used by the templates below) ---------------
+
+// A zero-filled block for exactly n elements (n > 0); null on failure or
+// when the size cannot be represented.
+void* ArrayBlockAllocate(int32_t n, size_t elementSize);
+// A block with room for count + 1 elements whose first count elements are
+// those of items: items itself when it has spare room, otherwise a new block
+// into which the elements were moved, items being released. Null on failure,
+// and then items is untouched.
+void* ArrayBlockReserveOne(void* items, int32_t count, size_t elementSize);
+// Releases a block (null is allowed) with its lookup index.
+void ArrayBlockRelease(void* items);
+// The lowest index i below count whose 64-bit key, at byte keyOffset of the
+// element, equals key; -1 for key 0, no elements or no match. An index kept
+// with the block makes a lookup that finds its key cost O(1), amortised; a
+// lookup that finds nothing scans the elements. The index follows elements
+// added since the last lookup and keys written between lookups, with one
+// exception: when the key is held by two elements, the lower one is seen
+// only if it held key 0 or the looked-up key when a lookup last saw it.
+int32_t ArrayBlockFindKey(const void* items, int32_t count, size_t elementSize, size_t keyOffset,
+                          uint64_t key);
+
+// ---- the rules ------------------------------------------------------------
+
+// Element hooks: what an element owns (release) and its defaults.
+struct NoRelease {
+  template <typename T>
+  void operator()(T&) const {}
+};
+struct NoDefaults {
+  template <typename T>
+  void operator()(T&, int32_t) const {}
+};
+
+template <typename T>
+constexpr bool kCountedElement =
+    std::is_trivially_copyable_v<T> && std::is_standard_layout_v<T> && alignof(T) <= 8;
+
+// Frees the array; release(element) frees what each element owns.
+template <typename T, typename Release>
+void FreeArray(int32_t& count, T*& items, Release release) {
+  static_assert(kCountedElement<T>);
+  if (items) {
+    for (int32_t i = 0; i < count; ++i) std::invoke(release, items[i]);
+    ArrayBlockRelease(items);
+    items = nullptr;
+  }
+  count = 0;
+}
+
+// Allocates n elements; defaults(element, index) fills in each element's
+// defaults after zero-filling. Returns 1, or 0 (see the rules above).
+template <typename T, typename Release, typename Defaults>
+int AllocArray(int32_t& count, T*& items, int32_t n, Release release, Defaults defaults) {
+  static_assert(kCountedElement<T>);
+  if (n <= 0) return 0;
+  FreeArray(count, items, release);
+  T* block = static_cast<T*>(ArrayBlockAllocate(n, sizeof(T)));
+  if (!block) return 0;
+  for (int32_t i = 0; i < n; ++i) std::invoke(defaults, block[i], i);
+  items = block;
+  count = n;
+  return 1;
+}
+
+// Appends one element; defaults(element, index) fills in its defaults after
+// zero-filling. Returns the new element, or null.
+template <typename T, typename Defaults>
+T* AppendToArray(int32_t& count, T*& items, Defaults defaults) {
+  static_assert(kCountedElement<T>);
+  const int32_t n = items && count > 0 ? count : 0;
+  T* block = static_cast<T*>(ArrayBlockReserveOne(items, n, sizeof(T)));
+  if (!block) return nullptr;
+  items = block;
+  count = n + 1;
+  T* element = &block[n];
+  std::memset(static_cast<void*>(element), 0, sizeof(T));
+  std::invoke(defaults, *element, n);
+  return element;
+}
+
+// The lowest index of an element whose `key` equals key; -1 for key 0, no
+// array or no match.
+template <typename T>
+int32_t FindByKey(int32_t count, const T* items, uint64_t key) {
+  static_assert(std::is_same_v<decltype(T::key), uint64_t>);
+  return ArrayBlockFindKey(items, count, sizeof(T), offsetof(T, key), key);
+}

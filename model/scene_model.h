@@ -1,0 +1,253 @@
+// The in-memory scene that both filters pass through, and its records that
+// are not geometry or materials: lights, cameras, groups, bones and
+// animations with their tracks and keys.
+//
+// All records are plain aggregates. Every (count, pointer) pair is a counted
+// array (model/counted_array.h); every index field uses -1 for "none";
+// 64-bit identity keys use 0 for "none" and a lookup by key 0 never matches.
+// Operations report failure by their result only: 0 from an allocation, null
+// from an append, -1 from a lookup.
+#pragma once
+
+#include <cstdint>
+
+#include "model/materials.h"
+#include "model/math_types.h"
+#include "model/mesh_records.h"
+#include "model/record_types.h"
+
+struct ModelLight {
+  int32_t tag;
+  int32_t kind;
+  NodeTransform transform;
+  float innerConeAngle;  // degrees
+  float outerConeAngle;  // degrees
+  float reserved0;       // carried
+  float reserved1;       // carried
+  float intensity;
+  Rgba color;
+  float reserved2;  // carried
+  float reserved3;  // carried
+  NameString name;
+};
+
+struct ModelCamera {
+  int32_t tag;
+  int32_t kind;
+  NodeTransform transform;
+  float fieldOfView;  // degrees
+  float nearClip;
+  float farClip;
+  NameString name;
+};
+
+// One entry of a group's member list: a material and how many of the
+// group's polygons use it.
+struct GroupMember {
+  int32_t material;
+  int32_t polygonCount;
+};
+
+struct ModelGroup {
+  NameString name;
+  int32_t reserved;  // carried
+  int32_t parent;    // parent group index
+  NodeTransform transform;
+  int32_t polygonCount;
+  int32_t memberCount;
+  GroupMember* members;
+
+  void FreeMembers();
+  int AllocMembers(int32_t n);  // N zero-filled entries
+};
+
+struct ModelBone {
+  uint32_t flags;
+  NameString name;
+  uint64_t key;     // the host object the bone stands for, 0 none
+  int32_t isJoint;  // nonzero: the host object is a joint
+  int32_t parent;   // parent bone index, -1 for a root
+  NodeTransform transform;  // placement relative to the parent
+  // A host matrix in the host's order: offset (x, y, z), then the X, Y and Z
+  // axes; the identity has 1.0 in elements 3, 7 and 11.
+  double hostMatrix[12];
+  Rgba color;
+  Mat4f localMatrix;
+  Mat4f globalMatrix;
+  Mat4f inverseGlobalMatrix;
+  int32_t weightedVertexCount;
+  float length;  // distance to the parent
+
+  // Writes the bone defaults; the axes, matrix and extra of the transform
+  // stay as they are.
+  void Reset();
+};
+
+// Keys, stored byte for byte; times in seconds.
+struct PositionKey {
+  float time;
+  Vec3f position;
+};
+struct RotationKey {
+  float time;
+  Quatf rotation;
+};
+struct ScaleKey {
+  float time;
+  Vec3f scale;
+};
+
+struct AnimTrack {
+  int32_t positionKeyCount;
+  PositionKey* positionKeys;
+  int32_t rotationKeyCount;
+  RotationKey* rotationKeys;
+  int32_t scaleKeyCount;
+  ScaleKey* scaleKeys;
+
+  int AllocPositionKeys(int32_t n);  // all 0
+  int AllocRotationKeys(int32_t n);  // time 0, rotation (0, 0, 0, 1)
+  int AllocScaleKeys(int32_t n);     // time 0, scale (1, 1, 1)
+  PositionKey* AddPositionKey(float time, Vec3f position);
+  RotationKey* AddRotationKey(float time, Quatf rotation);
+  ScaleKey* AddScaleKey(float time, Vec3f scale);
+  void FreePositionKeys();
+  void FreeRotationKeys();
+  void FreeScaleKeys();
+  void FreeAllKeys();
+
+  // 1 when the track has a key of any kind, else 0.
+  int HasKeys() const;
+  // Negates every rotation key whose dot product with the key before it is
+  // below 0, so that consecutive keys lie on one hemisphere.
+  void MakeRotationsContinuous();
+  // Sort one key array by time, ascending; keys of equal time keep their
+  // order and NaN times go last.
+  void SortPositionKeys();
+  void SortRotationKeys();
+  void SortScaleKeys();
+};
+
+struct ModelAnimation {
+  NameString name;
+  uint32_t reserved;  // carried
+  float startFrame;
+  float endFrame;
+  float frameRate;  // frames per second
+  int32_t trackCount;
+  AnimTrack* tracks;  // track j belongs to bone j
+
+  int AllocTracks(int32_t n);  // N tracks without keys (old ones freed)
+  AnimTrack* AddTrack();
+  void FreeTracks();
+  void MakeRotationsContinuous();  // every track's rotation keys
+};
+
+// 1 when the first key's time is greater than the second's, otherwise -1
+// (also for equal times). a and b point at keys of one kind; every key starts
+// with its time.
+int CompareKeyTime(const void* a, const void* b);
+
+// Indices into SceneModel::headerCounts.
+enum HeaderCount {
+  kHeaderLights,
+  kHeaderCameras,
+  kHeaderMaterials,
+  kHeaderGroups,
+  kHeaderVertices,
+  kHeaderEdges,
+  kHeaderUvSets,
+  kHeaderMeshes,
+  kHeaderBones,
+  kHeaderAnimations,
+  kHeaderMetaStrings,
+  kHeaderCountSlots
+};
+
+// The root. Each ...Pos is where a reader found the section of that array.
+struct SceneModel {
+  int32_t version = 0;  // the version of the file read; 0 when exported
+  int32_t lightCount = 0;
+  uint32_t lightPos = 0;
+  ModelLight* lights = nullptr;
+  int32_t cameraCount = 0;
+  uint32_t cameraPos = 0;
+  ModelCamera* cameras = nullptr;
+  int32_t materialCount = 0;
+  uint32_t materialPos = 0;
+  ModelMaterial* materials = nullptr;
+  int32_t groupCount = 0;
+  uint32_t groupPos = 0;
+  ModelGroup* groups = nullptr;
+  int32_t vertexCount = 0;
+  uint32_t vertexPos = 0;
+  ModelVertex* vertices = nullptr;
+  int32_t edgeCount = 0;
+  uint32_t edgePos = 0;
+  ModelEdge* edges = nullptr;
+  int32_t uvSetCount = 0;
+  uint32_t uvSetPos = 0;
+  UvSet* uvSets = nullptr;
+  int32_t cornerTotal = 0;  // polygon corners the reader's counting pass found
+  int32_t meshCount = 0;
+  uint32_t meshPos = 0;
+  ModelMesh* meshes = nullptr;
+  int32_t boneCount = 0;
+  uint32_t bonePos = 0;
+  ModelBone* bones = nullptr;
+  int32_t animationCount = 0;
+  uint32_t animationPos = 0;
+  ModelAnimation* animations = nullptr;
+  // Counts the reader's counting pass found, indexed by HeaderCount.
+  int32_t headerCounts[kHeaderCountSlots] = {};
+
+  // Lights, cameras, groups, bones, animations.
+  int AllocLights(int32_t n);      // every light all zero
+  int AllocCameras(int32_t n);     // every camera all zero
+  int AllocGroups(int32_t n);      // group i named "TVXGroup<i>", all else 0
+  int AllocBones(int32_t n);       // the bone defaults
+  int AllocAnimations(int32_t n);  // "DefaultAnim", frames 0 to 30 at 30 fps
+  ModelLight* AddLight();
+  ModelCamera* AddCamera();
+  ModelGroup* AddGroup(const char16_t* name);  // null for a null name
+  ModelBone* AddBone(int32_t parent);
+  ModelAnimation* AddAnimation();
+  void FreeLights();
+  void FreeCameras();
+  void FreeGroups();
+  void FreeBones();
+  void FreeAnimations();
+
+  // Materials.
+  int AllocMaterials(int32_t n);
+  ModelMaterial* AddMaterial(const char16_t* name);  // null for a null name
+  void FreeMaterials();
+
+  // Geometry.
+  int AllocVertices(int32_t n);  // colour 1, 1, 1, 1, all else 0
+  void FreeVertices();
+  int AllocEdges(int32_t n);  // polygons and edge links -1, all else 0
+  void FreeEdges();
+  int AllocUvSets(int32_t n);  // set i named "UVSet<i + 1>"
+  void FreeUvSets();
+  int AllocMeshes(int32_t n);  // mesh i named "TVXMesh<i>", key 0
+  ModelMesh* AddMesh();        // named "TVXMesh<its index>", key 0
+  void FreeMeshes();
+
+  // Lookups: the lowest matching index, or -1.
+  int32_t FindBoneByKey(uint64_t key);
+  int32_t FindMaterialByKey(uint64_t key);
+  // Compares wide names ignoring case.
+  int32_t FindMaterialByName(const char16_t* name) const;
+
+  // Frees every array; headerCounts and cornerTotal become 0, version and the
+  // ...Pos fields stay.
+  void Clear();
+
+  // Rotation keys of every track of every animation (see AnimTrack).
+  void MakeRotationsContinuous();
+
+  // Brings a model as a file describes it into the form the importer
+  // expects; always completes. Run by the reader after every successful parse.
+  void CleanUpAfterRead();
+};

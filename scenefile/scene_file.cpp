@@ -1,0 +1,48 @@
+// Construction of the working record and the release of its file bytes.
+#include "scenefile/scene_file.h"
+
+#include "build_config.h"
+#include "model/counted_array.h"
+
+SceneFile::SceneFile()
+    : ownedObject(nullptr),
+      filterFlags(0),
+      nodeIndex(0),
+      buffer(nullptr),
+      cursor(0),
+      size(0),
+      importLights(1),
+      importMaterials(1),
+      importReserved(1),
+      importUvSet0(1),
+      importUvSet1(1),
+      importBones(1),
+      importAnimation(1),
+      importOptimize(1),
+      exportLights(1),
+      exportMaterials(1),
+      exportVertexColors(1),
+      exportUvSet0(1),
+      exportUvSet1(1),
+      exportBones(1),
+      exportAnimation(1),
+      exportReserved(0),
+      exportOldFormat(0),
+      model(),
+      productString(),
+      versionString(),
+      saveTime(),
+      path() {
+  productString.SetNarrow(QB_PRODUCT_STRING);
+  versionString.SetNarrow("v3.0");
+}
+
+int SceneFile::ResetBuffer() {
+  if (buffer) {
+    ModelRelease(buffer);
+    buffer = nullptr;
+  }
+  cursor = 0;
+  size = 0;
+  return 0;
+}
