@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "host/pending_scene_file.h"
+#include "host/pending_scene_steps.h"
 #include "host/plugin_entry.h"
 #include "platform/platform.h"
 
@@ -14,22 +14,22 @@ namespace {
 // import and on export.
 struct OptionSlots {
   Int32 id;
-  int32_t PendingSceneFile::*importSlot;
-  int32_t PendingSceneFile::*exportSlot;
+  int32_t SceneFile::*importSlot;
+  int32_t SceneFile::*exportSlot;
 };
 
 constexpr OptionSlots kOptions[] = {
-    {TVX_OPTION_LIGHTS, &PendingSceneFile::importLights, &PendingSceneFile::exportLights},
-    {TVX_OPTION_MATERIALS, &PendingSceneFile::importMaterials, &PendingSceneFile::exportMaterials},
-    {TVX_OPTION_UVSET0, &PendingSceneFile::importUvSet0, &PendingSceneFile::exportUvSet0},
-    {TVX_OPTION_UVSET1, &PendingSceneFile::importUvSet1, &PendingSceneFile::exportUvSet1},
-    {TVX_OPTION_BONES, &PendingSceneFile::importBones, &PendingSceneFile::exportBones},
-    {TVX_OPTION_ANIMATION, &PendingSceneFile::importAnimation, &PendingSceneFile::exportAnimation},
-    {TVX_OPTION_OPTIMIZE_OR_OLD_FORMAT, &PendingSceneFile::importOptimize, &PendingSceneFile::exportOldFormat},
+    {TVX_OPTION_LIGHTS, &SceneFile::importLights, &SceneFile::exportLights},
+    {TVX_OPTION_MATERIALS, &SceneFile::importMaterials, &SceneFile::exportMaterials},
+    {TVX_OPTION_UVSET0, &SceneFile::importUvSet0, &SceneFile::exportUvSet0},
+    {TVX_OPTION_UVSET1, &SceneFile::importUvSet1, &SceneFile::exportUvSet1},
+    {TVX_OPTION_BONES, &SceneFile::importBones, &SceneFile::exportBones},
+    {TVX_OPTION_ANIMATION, &SceneFile::importAnimation, &SceneFile::exportAnimation},
+    {TVX_OPTION_OPTIMIZE_OR_OLD_FORMAT, &SceneFile::importOptimize, &SceneFile::exportOldFormat},
 };
 
 // Capacity of the scene file path, terminator included.
-constexpr Int32 kPathCapacity = 260;
+constexpr Int32 kPathCapacity = kNameCapacity;
 // Capacity of the buffer that takes the temporary directory.
 constexpr int kTempDirectoryCapacity = 246;
 
@@ -45,7 +45,7 @@ Bool InitOptions(GeListNode* node, Bool option2010) {
 
 // Copies the options of the filter node into the import or export slots;
 // without a settings container the slots keep their constructed values.
-void ReadOptions(GeListNode* node, PendingSceneFile& file, int32_t PendingSceneFile::*OptionSlots::*slot) {
+void ReadOptions(GeListNode* node, SceneFile& file, int32_t SceneFile::*OptionSlots::*slot) {
   BaseContainer* bc = node ? node->GetDataInstance() : nullptr;
   if (!bc) return;
   for (const OptionSlots& option : kOptions) file.*(option.*slot) = bc->GetBool(option.id, false) ? 1 : 0;
@@ -63,15 +63,19 @@ Bool ScenePath(const Filename& name, char16_t (&path)[kPathCapacity]) {
 }
 
 // Releases what the call's record holds.
-void ReleaseScene(PendingSceneFile& file) {
-  ClearSceneModel(file);
-  if (file.ownedObject) BaseObject::Free(file.ownedObject);
+void ReleaseScene(SceneFile& file) {
+  file.model.Clear();
+  if (file.ownedObject) {
+    BaseObject* owned = static_cast<BaseObject*>(file.ownedObject);
+    BaseObject::Free(owned);
+    file.ownedObject = nullptr;
+  }
 }
 
 // Writes the scene into a temporary file and packs that into the target.
 // Every failure answers FILEERROR_WRITE and leaves the target as it was; the
 // temporary file does not survive the call.
-FILEERROR WriteAndPack(PendingSceneFile& file) {
+FILEERROR WriteAndPack(SceneFile& file) {
   char16_t directory[kTempDirectoryCapacity] = {};
   const int length = plat::TempDirectory(directory, kTempDirectoryCapacity);
   if (length <= 0 || length >= kTempDirectoryCapacity) return FILEERROR_WRITE;
@@ -132,7 +136,7 @@ Bool TVX_LoaderData::Identify(BaseSceneLoader*, const Filename& name, UChar* pro
 FILEERROR TVX_LoaderData::Load(BaseSceneLoader* node, const Filename& name, BaseDocument* doc,
                                SCENEFILTER filterflags, String*, BaseThread*) {
   if (!doc || (filterflags & SCENEFILTER_OBJECTS) == 0) return FILEERROR_NONE;
-  PendingSceneFile file;
+  SceneFile file;
   if (!ScenePath(name, file.path)) return FILEERROR_READ;
   file.filterFlags = filterflags;
   ReadOptions(node, file, &OptionSlots::importSlot);
@@ -152,7 +156,7 @@ FILEERROR TVX_LoaderData::Load(BaseSceneLoader* node, const Filename& name, Base
 FILEERROR TVX_SaverData::Save(BaseSceneSaver* node, const Filename& name, BaseDocument* doc,
                               SCENEFILTER filterflags) {
   if (!doc || (filterflags & SCENEFILTER_OBJECTS) == 0) return FILEERROR_NONE;
-  PendingSceneFile file;
+  SceneFile file;
   if (!ScenePath(name, file.path)) return FILEERROR_WRITE;
   file.filterFlags = filterflags;
   file.ownedObject = nullptr;

@@ -8,10 +8,11 @@ FakeScenePipeline g_pipeline;
 
 namespace {
 
-void First(PendingSceneFile& file, const char16_t* path, const char* step) {
+void First(SceneFile& file, const char16_t* path, const char* step) {
   g_pipeline.calls.push_back(step);
   g_pipeline.seen = file;
   g_pipeline.path = path ? path : u"";
+  file.model.AddLight();
 }
 
 int32_t Write(const PendingSceneFileHeader& header, plat::File* out, const char* step, const std::string& bytes) {
@@ -36,28 +37,28 @@ int32_t Pack(const char16_t* tempPath, const char16_t* targetPath, const char* s
 
 }  // namespace
 
-int32_t LoadSceneFile(PendingSceneFile& file, const char16_t* path) {
+int32_t LoadSceneFile(SceneFile& file, const char16_t* path) {
   First(file, path, "load");
   return g_pipeline.loadAnswer;
 }
 
-int32_t ImportDocument(PendingSceneFile&, const char16_t*, BaseDocument*) {
+int32_t ImportDocument(SceneFile&, const char16_t*, BaseDocument*) {
   g_pipeline.calls.push_back("import");
   return g_pipeline.importAnswer;
 }
 
-int32_t ExportDocument(PendingSceneFile& file, const char16_t* path, BaseDocument*) {
+int32_t ExportDocument(SceneFile& file, const char16_t* path, BaseDocument*) {
   First(file, path, "export");
   return g_pipeline.exportAnswer;
 }
 
-void PrepareSceneForSave(PendingSceneFile&) { g_pipeline.calls.push_back("prepare"); }
+void PrepareSceneForSave(SceneFile&) { g_pipeline.calls.push_back("prepare"); }
 
-int32_t WriteCurrentVersion(PendingSceneFile&, plat::File* out, PendingSceneFileHeader& header) {
+int32_t WriteCurrentVersion(SceneFile&, plat::File* out, PendingSceneFileHeader& header) {
   return Write(header, out, "write31", "version 31");
 }
 
-int32_t WriteOldVersion(PendingSceneFile&, plat::File* out, PendingSceneFileHeader& header) {
+int32_t WriteOldVersion(SceneFile&, plat::File* out, PendingSceneFileHeader& header) {
   return Write(header, out, "write9", "version 9");
 }
 
@@ -68,5 +69,3 @@ int32_t CompressCurrentVersion(PendingSceneFileHeader&, const char16_t* tempPath
 int32_t CompressOldVersion(PendingSceneFileHeader&, const char16_t* tempPath, const char16_t* targetPath) {
   return Pack(tempPath, targetPath, "pack9");
 }
-
-void ClearSceneModel(PendingSceneFile&) { g_pipeline.calls.push_back("clear"); }

@@ -36,17 +36,17 @@ constexpr Int32 kFlags = SCENEFILTER_OBJECTS | SCENEFILTER_MATERIALS | SCENEFILT
 // The seven options with the import and export slot each fills.
 struct Option {
   Int32 id;
-  int32_t PendingSceneFile::*importSlot;
-  int32_t PendingSceneFile::*exportSlot;
+  int32_t SceneFile::*importSlot;
+  int32_t SceneFile::*exportSlot;
 };
 const Option kOptions[] = {
-    {2002, &PendingSceneFile::importLights, &PendingSceneFile::exportLights},
-    {2004, &PendingSceneFile::importMaterials, &PendingSceneFile::exportMaterials},
-    {2005, &PendingSceneFile::importUvSet0, &PendingSceneFile::exportUvSet0},
-    {2006, &PendingSceneFile::importUvSet1, &PendingSceneFile::exportUvSet1},
-    {2007, &PendingSceneFile::importBones, &PendingSceneFile::exportBones},
-    {2008, &PendingSceneFile::importAnimation, &PendingSceneFile::exportAnimation},
-    {2010, &PendingSceneFile::importOptimize, &PendingSceneFile::exportOldFormat},
+    {2002, &SceneFile::importLights, &SceneFile::exportLights},
+    {2004, &SceneFile::importMaterials, &SceneFile::exportMaterials},
+    {2005, &SceneFile::importUvSet0, &SceneFile::exportUvSet0},
+    {2006, &SceneFile::importUvSet1, &SceneFile::exportUvSet1},
+    {2007, &SceneFile::importBones, &SceneFile::exportBones},
+    {2008, &SceneFile::importAnimation, &SceneFile::exportAnimation},
+    {2010, &SceneFile::importOptimize, &SceneFile::exportOldFormat},
 };
 
 class SceneFilters : public ::testing::Test {
@@ -125,7 +125,7 @@ TEST_F(SceneFilters, WithoutASettingsContainerTheSlotsKeepTheirConstructedValues
   for (const Option& o : kOptions) EXPECT_EQ(g_pipeline.seen.*o.importSlot, 1) << o.id;
   ASSERT_EQ(Save(saver), FILEERROR_NONE);
   for (const Option& o : kOptions) EXPECT_EQ(g_pipeline.seen.*o.exportSlot, o.id == 2010 ? 0 : 1) << o.id;
-  EXPECT_EQ(g_pipeline.calls, (Calls{"export", "prepare", "write31", "pack31", "clear"}));
+  EXPECT_EQ(g_pipeline.calls, (Calls{"export", "prepare", "write31", "pack31"}));
 }
 
 TEST_F(SceneFilters, AnOptionReadsAsOffWhenItsValueIsMissingOrNotABool) {
@@ -144,11 +144,11 @@ TEST_F(SceneFilters, AnOptionReadsAsOffWhenItsValueIsMissingOrNotABool) {
 TEST_F(SceneFilters, Option2010SelectsTheVersion9WriterAndItsPacking) {
   FilterInstance* saver = Filter(PLUGINTYPE_SCENESAVER);
   ASSERT_EQ(Save(saver), FILEERROR_NONE);
-  EXPECT_EQ(g_pipeline.calls, (Calls{"export", "prepare", "write31", "pack31", "clear"}));
+  EXPECT_EQ(g_pipeline.calls, (Calls{"export", "prepare", "write31", "pack31"}));
   EXPECT_EQ(ReadBytes(target), "version 31");
   SetOption(saver, 2010, true);
   ASSERT_EQ(Save(saver), FILEERROR_NONE);
-  EXPECT_EQ(g_pipeline.calls, (Calls{"export", "prepare", "write9", "pack9", "clear"}));
+  EXPECT_EQ(g_pipeline.calls, (Calls{"export", "prepare", "write9", "pack9"}));
   EXPECT_EQ(ReadBytes(target), "version 9");
   EXPECT_TRUE(g_pipeline.headerClear);
   EXPECT_EQ(g_pipeline.targetPath, target);
@@ -165,7 +165,7 @@ TEST_F(SceneFilters, TheRecordGetsTheFlagsAndTheWholePath) {
   EXPECT_EQ(std::u16string(g_pipeline.seen.path), target);
   EXPECT_EQ(g_pipeline.seen.filterFlags, kFlags | SCENEFILTER_MERGESCENE);
   EXPECT_EQ(g_pipeline.seen.ownedObject, nullptr);
-  EXPECT_EQ(g_pipeline.calls, (Calls{"load", "import", "clear"}));
+  EXPECT_EQ(g_pipeline.calls, (Calls{"load", "import"}));
   EXPECT_EQ(host.records().progress, (std::vector<Int32>{0, 50, 100}));
 }
 
@@ -174,13 +174,13 @@ TEST_F(SceneFilters, EveryReaderFailureIsReadAndTheImporterIsNotCalled) {
   for (int32_t answer : {0, -5, -6, -7, -8}) {
     g_pipeline.loadAnswer = answer;
     EXPECT_EQ(Load(loader), FILEERROR_READ) << answer;
-    EXPECT_EQ(g_pipeline.calls, (Calls{"load", "clear"}));
+    EXPECT_EQ(g_pipeline.calls, (Calls{"load"}));
     EXPECT_EQ(host.records().progress, (std::vector<Int32>{0, 100}));
   }
   g_pipeline.loadAnswer = 1;
   g_pipeline.importAnswer = 0;
   EXPECT_EQ(Load(loader), FILEERROR_READ);
-  EXPECT_EQ(g_pipeline.calls, (Calls{"load", "import", "clear"}));
+  EXPECT_EQ(g_pipeline.calls, (Calls{"load", "import"}));
   EXPECT_EQ(host.records().progress, (std::vector<Int32>{0, 50, 100}));
 }
 
@@ -191,9 +191,9 @@ TEST_F(SceneFilters, AFailedExportWriteOrPackingIsWriteAndLeavesTheTargetAndNoTe
     int32_t exportAnswer, writeAnswer, packAnswer;
     Calls calls;
   } cases[] = {
-      {0, 1, 1, {"export", "clear"}},
-      {1, 0, 1, {"export", "prepare", "write31", "clear"}},
-      {1, 1, 0, {"export", "prepare", "write31", "pack31", "clear"}},
+      {0, 1, 1, {"export"}},
+      {1, 0, 1, {"export", "prepare", "write31"}},
+      {1, 1, 0, {"export", "prepare", "write31", "pack31"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.calls.size());
