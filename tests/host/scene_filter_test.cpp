@@ -7,29 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "build_config.h"
-#include "host/plugin_entry.h"
-#include "standin/host.h"
-#include "standin/text.h"
+#include "tests/host/attached_plugin.h"
 #include "tests/host/fake_scene_pipeline.h"
 #include "tests/host/temporary_directory.h"
 #include "tests/support/scratch_dir.h"
-#if QB_HOST_API_CURRENT
-#include "host/current/module_declaration.h"
-#endif
 
 using standin::FilterInstance;
 using Calls = std::vector<std::string>;
 
 namespace {
-
-FrameworkModuleRecord* ModuleRecord() {
-#if QB_HOST_API_CURRENT
-  return &g_maxon;
-#else
-  return nullptr;
-#endif
-}
 
 constexpr Int32 kFlags = SCENEFILTER_OBJECTS | SCENEFILTER_MATERIALS | SCENEFILTER_PROGRESSALLOWED;
 
@@ -49,23 +35,13 @@ const Option kOptions[] = {
     {2010, &SceneFile::importOptimize, &SceneFile::exportOldFormat},
 };
 
-class SceneFilters : public ::testing::Test {
+class SceneFilters : public AttachedPlugin {
  protected:
   void SetUp() override {
     g_pipeline = FakeScenePipeline{};
     ASSERT_TRUE(scratch.ok());
-    std::string error;
-    plugin = host.AttachPlugin(standin::FromUtf8(QB_PLUGIN_PATH), c4d_main, ModuleRecord(), &error);
-    ASSERT_NE(plugin, nullptr) << error;
-    ASSERT_TRUE(host.StartUp(*plugin, {}, &error)) << error;
-    doc = host.NewDocument();
+    AttachedPlugin::SetUp();
     target = scratch.File(u"scene.tvx");
-  }
-
-  void TearDown() override {
-    host.ShutDown(*plugin);
-    EXPECT_EQ(host.Live(), standin::LiveCounts{});
-    EXPECT_TRUE(host.records().misuse.empty());
   }
 
   FilterInstance* Filter(Int32 kind, bool withSettings = true) {
@@ -82,18 +58,15 @@ class SceneFilters : public ::testing::Test {
   Int32 Load(FilterInstance* f, Int32 flags = kFlags) {
     g_pipeline.calls.clear();
     host.records().progress.clear();
-    return host.Load(*f, target, doc, flags);
+    return host.Load(*f, target, docNode, flags);
   }
 
   Int32 Save(FilterInstance* f, Int32 flags = kFlags) {
     g_pipeline.calls.clear();
     host.records().progress.clear();
-    return host.Save(*f, target, doc, flags);
+    return host.Save(*f, target, docNode, flags);
   }
 
-  standin::Host host{QB_MIN_HOST_API_VERSION};
-  standin::Plugin* plugin = nullptr;
-  standin::Node* doc = nullptr;
   ScratchDir scratch;
   std::u16string target;
 };
