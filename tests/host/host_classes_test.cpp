@@ -30,7 +30,8 @@ String Text(const char* s) {
 class HostClasses : public AttachedPlugin {};
 
 TEST_F(HostClasses, StringsAreCountedReferencesThatConvertBothWays) {
-  String a = Text("Gr\xC3\xBC\xC3\x9F" "e");
+  String a;
+  a.SetCString("Gr\xC3\xBC\xC3\x9F" "e", -1, STRINGENCODING_UTF8);
   String b = a;
   EXPECT_EQ(a.GetHandle(), b.GetHandle());
   EXPECT_EQ(host.Live().strings, 1);
