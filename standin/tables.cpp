@@ -474,7 +474,9 @@ const HostGeneralTable kGeneral = {
 // ---- file names --------------------------------------------------------------------------------
 
 HostFileName* FileNameFromString(const HostString* path) {
-  return Out<HostFileName>(H().MakeFileName(StringText(path, "Filename FromString")));
+  const std::u16string text = StringText(path, "Filename FromString");
+  if (H().FailAllocation("filename")) return nullptr;
+  return Out<HostFileName>(H().MakeFileName(text));
 }
 
 HostFileName* FileNameAddReference(HostFileName* name) {
