@@ -161,6 +161,16 @@ TEST_F(PluginLoad, ASecondLoadOnlyCountsAndOnlyTheEndThatBringsTheCountToZeroRel
   EXPECT_EQ(host.Load(*plugin), -3);
 }
 
+TEST_F(PluginLoad, WhenThePathCannotBeAllocatedTheLoadSucceedsWithoutAPath) {
+  host.faults().allocations["memory"] = 1;  // the plug-in's first allocation is its path
+  EXPECT_EQ(host.Load(*plugin), 1);
+  EXPECT_EQ(host.Live().fileNames, 0);
+  EXPECT_EQ(host.Live().memoryBlocks, 0);
+  EXPECT_EQ(host.Message(*plugin, PLUGINMSG_LOAD_RESOURCES, nullptr), -1);
+  EXPECT_EQ(host.Start(*plugin), 0);
+  EXPECT_TRUE(host.filters().empty());
+}
+
 TEST_F(PluginLoad, OtherActionsAreAnsweredWithoutEffect) {
   struct Case {
     Int32 action, answer;
