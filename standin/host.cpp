@@ -27,13 +27,13 @@ void DestroyNodeData(void* block) { static_cast<NodeData*>(block)->~NodeData(); 
 
 }  // namespace
 
-bool AddAllocationFault(Faults& faults, const std::string& spec) {
-  const size_t at = spec.find('@');
-  const std::string kind = spec.substr(0, at);
+bool AddAllocationFault(Faults& faults, const std::string& text) {
+  const size_t at = text.find('@');
+  const std::string kind = text.substr(0, at);
   if (kind.empty()) return false;
   int nth = 0;
   if (at != std::string::npos) {
-    const std::string count = spec.substr(at + 1);
+    const std::string count = text.substr(at + 1);
     if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos || count.size() > 9) return false;
     nth = std::atoi(count.c_str());
     if (nth < 1) return false;

@@ -41,7 +41,7 @@ struct Faults {
 };
 
 // Parses "kind" or "kind@n" into faults.allocations; false when malformed.
-bool AddAllocationFault(Faults& faults, const std::string& spec);
+bool AddAllocationFault(Faults& faults, const std::string& text);
 
 struct RedrawRecord {
   Int32 flags;

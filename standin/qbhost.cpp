@@ -247,8 +247,8 @@ int main(int argc, char** argv) {
   host.SetTerminal(true);
   if (json->parsed()) return Json(host, s);
 
-  for (const std::string& spec : s.failAllocations)
-    if (!AddAllocationFault(host.faults(), spec)) return Error(2, "--fail-alloc " + spec + ": not KIND or KIND@N");
+  for (const std::string& fault : s.failAllocations)
+    if (!AddAllocationFault(host.faults(), fault)) return Error(2, "--fail-alloc " + fault + ": not KIND or KIND@N");
   for (Int32 c : s.failCommands) host.faults().commands.insert(c);
   for (Int32 id : s.failRegistrations) host.faults().registrations.insert(id);
   host.faults().jointLibraryAbsent = s.noJointLibrary;
