@@ -37,7 +37,9 @@ struct Fixture {
 std::vector<Fixture> Fixtures() {
   std::vector<Fixture> fixtures;
   for (uint32_t version : {6u, 8u, 9u, 10u, 11u, 29u, 30u, 31u, 32u, 33u}) {
-    fixtures.push_back({"v" + std::to_string(version), BuildSectionFile(SampleScene(version)), 0});
+    std::string name = "v";
+    name += std::to_string(version);  // (no "v" + ...: a false warning of GCC 12)
+    fixtures.push_back({name, BuildSectionFile(SampleScene(version)), 0});
   }
   fixtures.push_back({"v8_packed", BuildSectionFile(SampleScene(8)), 8});
   fixtures.push_back({"v31_packed", BuildSectionFile(SampleScene(31)), 31});
