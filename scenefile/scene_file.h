@@ -12,6 +12,39 @@
 #include "model/record_types.h"
 #include "model/scene_model.h"
 
+// Results of reading a scene file.
+enum SceneFileResult : int {
+  kSceneFileRead = 1,           // read (and, after Load, cleaned)
+  kSceneFileFailed = 0,         // cut short, corrupt, or out of memory
+  kSceneFileBadMagic = -5,      // the header does not start with "TVXH"
+  kSceneFileBadVersion = -6,    // a version the reader does not take
+  kSceneFileSizeMismatch = -7,  // the header's size is not the data's length
+  kSceneFileCannotOpen = -8,    // the file cannot be opened
+};
+
+// The header of a section file (versions 6 to 33) as 32 little-endian u32
+// slots. Files of version 30 and later store all 32 slots; older files store
+// 24, of which file slots 14 to 23 land in slots 18 to 27 (slots 14 to 17 and
+// 28 to 31 then stay 0).
+struct SceneFileHeader {
+  uint32_t slots[32];
+};
+
+// Slots the readers use.
+enum SceneFileHeaderSlot : int {
+  kSlotMagic = 0,
+  kSlotVersion = 1,
+  kSlotFlags = 2,
+  kSlotSize = 3,          // the file's length; of a packed file, the unpacked length
+  kSlotStreamOffset = 5,  // of a packed file: where its zlib stream begins
+  kSlotMetaStrings = 24,  // the count of meta strings after the sections
+};
+
+inline constexpr uint32_t kSceneMagic = 0x48585654;  // "TVXH" read as a little-endian u32
+inline constexpr uint32_t kSceneFlagNormals = 0x01;  // each vertex stores a normal
+inline constexpr uint32_t kSceneFlagColors = 0x02;   // each vertex stores a colour
+inline constexpr uint32_t kSceneFlagPacked = 0x10;   // the body is a zlib stream
+
 struct SceneFile {
   void* ownedObject;    // a host object owned by the record, or null
   int32_t filterFlags;  // the scene filter flags the host passed
@@ -48,4 +81,157 @@ struct SceneFile {
 
   // Releases buffer when it is set; cursor and size become 0. Returns 0.
   int ResetBuffer();
+
+  // ---- read primitives --------------------------------------------------
+  // Every read of n bytes at the cursor needs a buffer and n <= size - cursor,
+  // and one that succeeds advances the cursor by n. Fits to ReadString leave
+  // the cursor where it was when they fail; the compound reads after them
+  // stop at their first failed field.
+
+  // 1 when a buffer exists and n more bytes lie at the cursor.
+  int Fits(uint64_t n) const;
+  // 1 when n records of at least recordBytes each fit in what remains (always
+  // 1 for n of 0 or less): the test made before anything is allocated for n
+  // records.
+  int RemainingCanHold(int32_t n, uint32_t recordBytes) const;
+  // Moves the cursor over n bytes; 0 when they are not there.
+  int Skip(uint64_t n);
+  // A little-endian u32; on failure value becomes 0 and the result is 0.
+  int ReadU32(uint32_t& value);
+  int ReadI32(int32_t& value);
+  int ReadF32(float& value);
+  // Copies n raw bytes; 0 for a missing buffer or destination or when fewer
+  // than n bytes remain.
+  int ReadBytes(void* destination, uint32_t n);
+  // A string: u16 byte length L, then L bytes of UTF-16LE text when the
+  // model's version is 10 or 32 and above, of narrow (ANSI) text otherwise.
+  // The text ends at its first NUL or after L bytes and is cut to what a
+  // NameString holds (259 characters). 0 when the length or the bytes are not
+  // there.
+  int ReadString(NameString& destination);
+  // The header at the cursor: slots 0 to 3, then the 28 further slots of
+  // version 30 and later or the 20 of older versions, mapped as told at
+  // SceneFileHeader. 0 when the data ends within it (slots not read keep
+  // their values, the failed one holds 0).
+  int ReadHeader(SceneFileHeader& header);
+  // Values stored byte for byte: three, four and four f32, and the 38 f32 of
+  // a NodeTransform in its field order.
+  int ReadVec3(Vec3f& value);
+  int ReadRgba(Rgba& value);
+  int ReadQuat(Quatf& value);
+  int ReadTransform(NodeTransform& value);
+
+  // ---- loading ----------------------------------------------------------
+
+  // Reads the scene file at path (at most 259 characters are kept in `path`)
+  // into model. Returns 1 after the clean-up after reading, or a result code
+  // below 1 with the model empty; the buffer is released on every path.
+  int Load(const char16_t* path);
+  // Parses the bytes in buffer (a ModelAllocate block of size bytes) into
+  // model: header, packed body, version-34 hand-over, counting pass,
+  // allocation, filling pass. Returns 1 or a code of SceneFileResult other
+  // than -8; after a failure the model may hold part of the file. The buffer
+  // may have been replaced by the unpacked bytes; the caller releases it.
+  int Parse();
+  // Replaces buffer with the zlib stream that runs from streamOffset to the
+  // end of the buffer, unpacked into a block of unpackedSize bytes; the
+  // cursor goes to 0. 0, with the buffer as it was, when there is no data,
+  // the stream offset is not within it, unpackedSize is 0, above what the
+  // stream can expand to or above kMaxUnpackedBytes, or the stream does not
+  // unpack into it.
+  int UnpackBody(uint32_t unpackedSize, uint32_t streamOffset);
+  // The counting pass (1) and the filling pass (2) over the sections of a
+  // section file, from the cursor, in their fixed order: lights, cameras,
+  // materials, groups, vertices, edges and UV sets (version 30 and later),
+  // meshes, bones, animations. Each returns 1, or 0 at the first failure.
+  int CountSections(const SceneFileHeader& header);
+  int ReadSections(const SceneFileHeader& header);
+
+  // ---- sections ---------------------------------------------------------
+  // Each routine takes the header in force (version and flags) and leaves the
+  // cursor after its section. A Count routine stores where its section
+  // begins and its record count into headerCounts and allocates nothing of
+  // the model; a Read routine fills the records that the allocation between
+  // the passes made. Both read exactly the same bytes.
+  int CountLights(const SceneFileHeader& header);
+  int ReadLights(const SceneFileHeader& header);
+  int CountCameras(const SceneFileHeader& header);
+  int ReadCameras(const SceneFileHeader& header);
+  int CountGroups(const SceneFileHeader& header);
+  int ReadGroups(const SceneFileHeader& header);
+  int CountVertices(const SceneFileHeader& header);
+  int ReadVertices(const SceneFileHeader& header);
+  int CountEdges(const SceneFileHeader& header);
+  int ReadEdges(const SceneFileHeader& header);
+  int CountUvSets(const SceneFileHeader& header);
+  int ReadUvSets(const SceneFileHeader& header);
+  // Also totals the corners of every polygon into cornerTotal.
+  int CountMeshes(const SceneFileHeader& header);
+  int ReadMeshes(const SceneFileHeader& header);
+  int CountBones(const SceneFileHeader& header);
+  int ReadBones(const SceneFileHeader& header);
+  int CountAnimations(const SceneFileHeader& header);
+  int ReadAnimations(const SceneFileHeader& header);
+
+  // One record in the form of the header's version; a null record is read
+  // and dropped (the counting pass).
+  int ReadLightRecord(const SceneFileHeader& header, ModelLight* light);
+  int ReadCameraRecord(const SceneFileHeader& header, ModelCamera* camera);
+  int ReadGroupRecord(const SceneFileHeader& header, ModelGroup* group);
+  // Position, the normal read past (flag 0x01), the colour (flag 0x02, else
+  // 1, 1, 1, 1), the weight list.
+  int ReadVertexRecord(const SceneFileHeader& header, ModelVertex* vertex);
+  // Ten stored fields; the second field of the record (its index) becomes 0.
+  int ReadEdgeRecord(ModelEdge* edge);
+  int ReadUvEdgeRecord(UvEdge* edge);
+  int ReadUvSetRecord(UvSet* set);
+  // A polygon of version 30 and later: corner count K, channel count S, group,
+  // material, reserved, K corners, S channels of K UV pairs (the channels
+  // beyond the polygon's two are read past). corners receives K.
+  int ReadPolygonRecord(ModelPolygon* polygon, int32_t& corners);
+  int ReadBoneRecord(const SceneFileHeader& header, ModelBone* bone);
+  // Of the stored tracks, those below tracksKept are kept: the animation gets
+  // that many tracks (at most the stored count) and the rest are read past.
+  int ReadAnimationRecord(ModelAnimation* animation, int32_t tracksKept);
+  // Three counted key lists.
+  int ReadTrackRecord(AnimTrack* track);
+
+  // ---- materials --------------------------------------------------------
+  // The material section in the form of versions 30 and below (Old) or of
+  // 31 and later. The filling pass makes the scene directory the process's
+  // current directory (not restored) and resolves every texture name. A
+  // kind-4 layer stored without entries gets emptyEntryCount of them.
+  int CountMaterialsOld(const SceneFileHeader& header);
+  int CountMaterials(const SceneFileHeader& header);
+  int ReadMaterialsOld(const SceneFileHeader& header);
+  int ReadMaterials(const SceneFileHeader& header, int32_t emptyEntryCount = 3);
+  // One material with its layers in the form of the header's version; null
+  // is read and dropped. sceneDirectory is used for the texture names.
+  int ReadMaterialRecord(const SceneFileHeader& header, ModelMaterial* material,
+                         const char16_t* sceneDirectory, int32_t emptyEntryCount);
+
+  // Stores a texture name read from a file into destination: the stored
+  // text when the version is 10 or 33 and above and the file it names exists
+  // (looked up from the current directory), otherwise the scene directory
+  // followed by the stored name's file name and extension; cut to what a
+  // NameString holds. Nothing for a null directory or name.
+  void ResolveTexturePath(NameString& destination, const char16_t* sceneDirectory,
+                          const char16_t* storedName, const SceneFileHeader& header);
+  // The drive and directory of path with a '\' appended unless empty or
+  // already there (empty when path has none or they do not fit) into
+  // destination of kNameCapacity units. 0 for a null argument, else 1.
+  static int GetSceneDirectory(const char16_t* path, char16_t* destination);
+
+  // Reads a chunked file (version 34 and above) from offset 0 of the buffer;
+  // the chunked reader (scenefile/chunked_reader.h) owns it.
+  int ParseChunked();
 };
+
+// Appends text to the wide half and its narrow conversion to the narrow half,
+// cut to what the name holds. Nothing for null text.
+NameString& AppendPath(NameString& name, const char16_t* text);
+
+// The largest unpacked body the reader accepts.
+inline constexpr uint32_t kMaxUnpackedBytes = uint32_t(1) << 30;
+// What deflate can make of one byte at the most.
+inline constexpr uint32_t kMaxDeflateExpansion = 1032;

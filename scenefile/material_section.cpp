@@ -1,0 +1,267 @@
+// The material section in both forms (versions 31 and later; 30 and below)
+// with every layer kind, and the rule that turns a stored texture name into
+// a path beside the scene file.
+#include <cstring>
+
+#include "model/path_utils.h"
+#include "platform/platform.h"
+#include "scenefile/scene_file.h"
+#include "scenefile/section_pass.h"
+
+namespace {
+
+constexpr uint32_t kOldLayerFlags = 0x310000;
+// Smallest stored sizes, for the count checks before an allocation.
+constexpr uint32_t kMinLayerBytesNew = 48;
+constexpr uint32_t kMinLayerBytesOld = 20;
+constexpr uint32_t kMinEntryBytes = 14;  // empty name and three values
+
+uint32_t VersionOf(const SceneFileHeader& header) { return header.slots[kSlotVersion]; }
+
+// The stored text itself, or the scene directory followed by the stored
+// name's file name and extension.
+void StoreTexturePath(NameString& destination, const char16_t* sceneDirectory,
+                      const char16_t* storedName, bool keepStored) {
+  if (keepStored) {
+    destination.SetWide(storedName);
+    return;
+  }
+  char16_t fileName[kNameCapacity];
+  if (!PathFileNameWithExtW(storedName, fileName, kNameCapacity)) fileName[0] = 0;
+  destination.SetWide(sceneDirectory);
+  AppendPath(destination, fileName);
+}
+
+// What the layer readers share: the file, the header, the form and, in the
+// filling pass, the scene directory.
+struct LayerReading {
+  SceneFile& file;
+  const SceneFileHeader& header;
+  bool newForm;
+  const char16_t* sceneDirectory;  // null in the counting pass
+  int32_t emptyEntryCount;
+
+  // Reads one texture name; with a destination, stores it resolved.
+  int Texture(NameString* destination) const {
+    NameString stored;
+    if (!file.ReadString(stored)) return 0;
+    if (destination) file.ResolveTexturePath(*destination, sceneDirectory, stored.wide, header);
+    return 1;
+  }
+
+  // Kind 4 of versions 31 and later: a counted entry list.
+  int EntryList(MaterialLayer* layer) const {
+    int32_t count;
+    if (!file.ReadI32(count)) return 0;
+    if (layer) {
+      const int32_t made = count > 0 ? count : emptyEntryCount;
+      if (!file.RemainingCanHold(count, kMinEntryBytes)) return 0;
+      if (made > 0 && !layer->AllocTextureEntries(made)) return 0;
+    }
+    for (int32_t e = 0; e < count; ++e) {
+      LayerTextureEntry scratch;
+      LayerTextureEntry& entry = layer ? layer->body.kind4.entries[e] : scratch;
+      if (!Texture(layer ? &entry.name : nullptr) || !file.ReadI32(entry.reserved0) ||
+          !file.ReadI32(entry.reserved1) || !file.ReadF32(entry.reserved2)) {
+        return 0;
+      }
+    }
+    return 1;
+  }
+
+  // Kind 4 of versions 30 and below: always three entries, their names
+  // first, then their values field by field.
+  int ThreeEntries(MaterialLayer* layer) const {
+    LayerTextureEntry scratch[3];
+    if (layer && !layer->AllocTextureEntries(3)) return 0;
+    LayerTextureEntry* entries = layer ? layer->body.kind4.entries : scratch;
+    for (int e = 0; e < 3; ++e) {
+      if (!Texture(layer ? &entries[e].name : nullptr)) return 0;
+    }
+    for (int e = 0; e < 3; ++e) {
+      if (!file.ReadI32(entries[e].reserved0)) return 0;
+    }
+    for (int e = 0; e < 3; ++e) {
+      if (!file.ReadI32(entries[e].reserved1)) return 0;
+    }
+    if (!file.Skip(12)) return 0;
+    for (int e = 0; e < 3; ++e) {
+      if (!file.ReadF32(entries[e].reserved2)) return 0;
+    }
+    return 1;
+  }
+
+  // Kind 5: six file names. In the newer form they are kept only all
+  // together (version 33 and above, every file there).
+  int SixNames(MaterialLayer* layer) const {
+    NameString* names = layer ? layer->body.kind5.fileNames : nullptr;
+    if (!newForm) {
+      for (int i = 0; i < 6; ++i) {
+        if (!Texture(names ? &names[i] : nullptr)) return 0;
+      }
+      return 1;
+    }
+    NameString stored[6];
+    for (NameString& name : stored) {
+      if (!file.ReadString(name)) return 0;
+    }
+    if (!names) return 1;
+    bool keep = VersionOf(header) >= 33;
+    for (int i = 0; i < 6 && keep; ++i) keep = FileExists(stored[i].wide) != 0;
+    for (int i = 0; i < 6; ++i) StoreTexturePath(names[i], sceneDirectory, stored[i].wide, keep);
+    return 1;
+  }
+
+  // The body of a layer of the given kind; a null layer is read and dropped.
+  int Body(MaterialLayer* layer, int32_t kind) const {
+    MaterialLayer scratch{};
+    MaterialLayer& l = layer ? *layer : scratch;
+    // In the older form every body of kinds 1 to 7 starts with the flags.
+    if (!newForm && kind >= 1 && kind <= 7 && !file.ReadU32(l.flags)) return 0;
+    auto name = [&](NameString& destination) { return Texture(layer ? &destination : nullptr); };
+    switch (kind) {
+      case 1: {
+        FileLayerBody& b = l.body.file;
+        return name(b.fileName) && file.ReadI32(b.reserved0) && file.ReadF32(b.reserved1) &&
+               file.ReadF32(b.reserved2);
+      }
+      case 2: {
+        Kind2LayerBody& b = l.body.kind2;
+        return name(b.fileName) && file.ReadI32(b.reserved0) && file.ReadF32(b.reserved1) &&
+               file.ReadF32(b.reserved2) && file.ReadF32(b.reserved3) && file.ReadF32(b.reserved4) &&
+               file.ReadI32(b.reserved5) && file.ReadI32(b.reserved6);
+      }
+      case 3: {
+        Kind3LayerBody& b = l.body.kind3;
+        return name(b.fileName) && file.ReadI32(b.reserved0) && file.ReadF32(b.reserved1) &&
+               file.ReadF32(b.reserved2) && file.ReadI32(b.reserved3);
+      }
+      case 4:
+        return newForm ? EntryList(layer) : ThreeEntries(layer);
+      case 5:
+        return SixNames(layer);
+      case 6:
+      case 7:
+        return name(l.body.named.fileName) && file.ReadI32(l.body.named.reserved0);
+      default:
+        return 1;  // no body: the layer keeps its creation values
+    }
+  }
+
+  // One layer: its head, the layer made in slot j of the material, its body.
+  int Layer(ModelMaterial* material, int32_t slot) const {
+    int32_t key, kind;
+    uint32_t flags;
+    Vec3f transform[3];
+    if (!file.ReadI32(key) || !file.ReadI32(kind)) return 0;
+    if (newForm) {
+      if (!file.ReadU32(flags)) return 0;
+      for (Vec3f& v : transform) {
+        if (!file.ReadBytes(&v, sizeof v)) return 0;
+      }
+    } else if (!file.Skip(8) || !file.ReadU32(flags)) {
+      return 0;
+    }
+    MaterialLayer* layer = nullptr;
+    if (material) {
+      // Null also for a key that an earlier layer of the material holds.
+      layer = material->CreateLayer(slot, key, kind);
+      if (!layer) return 0;
+      if (newForm) {
+        layer->flags = flags;
+        std::memcpy(layer->layerTransform, transform, sizeof transform);
+      } else {
+        layer->flags = flags | kOldLayerFlags;
+      }
+    }
+    return Body(layer, kind);
+  }
+
+  int Material(ModelMaterial* material) const {
+    ModelMaterial scratch;
+    ModelMaterial& m = material ? *material : scratch;
+    int32_t layerCount;
+    if (!file.ReadString(m.name) || !file.ReadI32(m.reserved0) || !file.ReadRgba(m.diffuse)) return 0;
+    for (Rgba& color : m.extraColors) {
+      if (!file.ReadRgba(color)) return 0;
+    }
+    if (!file.ReadF32(m.reserved1) || !file.ReadF32(m.reserved2) || !file.ReadI32(layerCount)) return 0;
+    if (material && layerCount > 0) {
+      const uint32_t minLayer = newForm ? kMinLayerBytesNew : kMinLayerBytesOld;
+      if (!file.RemainingCanHold(layerCount, minLayer) || !material->AllocLayers(layerCount)) return 0;
+    }
+    for (int32_t j = 0; j < layerCount; ++j) {
+      if (!Layer(material, j)) return 0;
+    }
+    return 1;
+  }
+};
+
+int CountMaterialSection(SceneFile& file, const SceneFileHeader& header, bool newForm) {
+  const LayerReading reading{file, header, newForm, nullptr, 0};
+  return CountSection(file, file.model.materialPos, kHeaderMaterials,
+                      [&] { return reading.Material(nullptr); });
+}
+
+int ReadMaterialSection(SceneFile& file, const SceneFileHeader& header, bool newForm,
+                        int32_t emptyEntryCount) {
+  int32_t count;
+  SceneModel& model = file.model;
+  if (!ReadSectionCount(file, model.materialCount, model.materials, count)) return 0;
+  // From here on the scene directory is the current directory, whatever
+  // follows; a directory that cannot be entered is no failure.
+  char16_t sceneDirectory[kNameCapacity];
+  SceneFile::GetSceneDirectory(file.path, sceneDirectory);
+  if (sceneDirectory[0]) plat::ChangeDirectory(sceneDirectory);
+  const LayerReading reading{file, header, newForm, sceneDirectory, emptyEntryCount};
+  for (int32_t i = 0; i < count; ++i) {
+    if (!reading.Material(&model.materials[i])) return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+NameString& AppendPath(NameString& name, const char16_t* text) {
+  if (!text) return name;
+  char16_t joined[2 * kNameCapacity];
+  int n = 0;
+  for (const char16_t* p = name.wide; *p && n < 2 * kNameCapacity - 1; ++p) joined[n++] = *p;
+  for (const char16_t* p = text; *p && n < 2 * kNameCapacity - 1; ++p) joined[n++] = *p;
+  joined[n] = 0;
+  name.SetWide(joined);  // cut to what the name holds
+  return name;
+}
+
+int SceneFile::GetSceneDirectory(const char16_t* path, char16_t* destination) {
+  if (!path || !destination) return 0;
+  if (!PathDirectoryW(path, destination, kNameCapacity)) destination[0] = 0;
+  return 1;
+}
+
+void SceneFile::ResolveTexturePath(NameString& destination, const char16_t* sceneDirectory,
+                                   const char16_t* storedName, const SceneFileHeader& header) {
+  if (!sceneDirectory || !storedName) return;
+  const uint32_t version = VersionOf(header);
+  const bool keep = (version == 10 || version >= 33) && FileExists(storedName);
+  StoreTexturePath(destination, sceneDirectory, storedName, keep);
+}
+
+int SceneFile::ReadMaterialRecord(const SceneFileHeader& header, ModelMaterial* material,
+                                  const char16_t* sceneDirectory, int32_t emptyEntryCount) {
+  const LayerReading reading{*this, header, VersionOf(header) >= 31, sceneDirectory, emptyEntryCount};
+  return reading.Material(material);
+}
+
+int SceneFile::CountMaterialsOld(const SceneFileHeader& header) {
+  return CountMaterialSection(*this, header, false);
+}
+int SceneFile::CountMaterials(const SceneFileHeader& header) {
+  return CountMaterialSection(*this, header, true);
+}
+int SceneFile::ReadMaterialsOld(const SceneFileHeader& header) {
+  return ReadMaterialSection(*this, header, false, 3);
+}
+int SceneFile::ReadMaterials(const SceneFileHeader& header, int32_t emptyEntryCount) {
+  return ReadMaterialSection(*this, header, true, emptyEntryCount);
+}

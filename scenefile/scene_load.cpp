@@ -1,0 +1,149 @@
+// Loading a scene file: the whole file into one buffer, the header with its
+// version gates, a packed body unpacked, version 34 handed to the chunked
+// reader, and the two passes over the sections of versions 6 to 33 with the
+// model's arrays allocated once between them.
+#include <algorithm>
+#include <cstdint>
+
+#include "model/counted_array.h"
+#include "platform/platform.h"
+#include "scenefile/chunked_reader.h"
+#include "scenefile/scene_file.h"
+
+namespace {
+
+// Reads the whole file into a new buffer. Returns 1, kSceneFileCannotOpen,
+// or 0 (a length that is unknown or beyond 32 bits, no memory, a short read).
+int ReadWholeFile(SceneFile& file, const char16_t* path) {
+  plat::File* handle = path ? plat::OpenFile(path, plat::OpenMode::Read) : nullptr;
+  if (!handle) return kSceneFileCannotOpen;
+  const int64_t length = plat::FileSize(handle);
+  if (length < 0 || length > int64_t(UINT32_MAX)) {
+    plat::CloseFile(handle);
+    return 0;
+  }
+  file.buffer = static_cast<uint8_t*>(ModelAllocate(size_t(length)));
+  if (!file.buffer) {
+    plat::CloseFile(handle);
+    return 0;
+  }
+  file.size = uint32_t(length);
+  const bool whole = plat::SeekFile(handle, 0) && plat::ReadFile(handle, file.buffer, file.size) == file.size;
+  plat::CloseFile(handle);
+  if (!whole) {
+    file.ResetBuffer();
+    return 0;
+  }
+  return 1;
+}
+
+// Allocates the model's arrays from the counts of the counting pass, in the
+// reader's order. The animations' tracks are made as each animation is read.
+int AllocateFromCounts(SceneModel& model, uint32_t version) {
+  int32_t* counts = model.headerCounts;
+  const HeaderCount counted[] = {kHeaderLights, kHeaderCameras, kHeaderMaterials, kHeaderGroups,
+                                 kHeaderVertices, kHeaderMeshes, kHeaderBones, kHeaderAnimations};
+  if (std::all_of(std::begin(counted), std::end(counted), [&](HeaderCount c) { return counts[c] == 0; })) {
+    return 0;  // nothing in the file
+  }
+  if (counts[kHeaderGroups] == 0) counts[kHeaderGroups] = 1;
+  auto alloc = [&](HeaderCount slot, int (SceneModel::*allocate)(int32_t)) {
+    return counts[slot] <= 0 || (model.*allocate)(counts[slot]);
+  };
+  if (!alloc(kHeaderLights, &SceneModel::AllocLights) || !alloc(kHeaderCameras, &SceneModel::AllocCameras) ||
+      !alloc(kHeaderMaterials, &SceneModel::AllocMaterials) ||
+      !alloc(kHeaderGroups, &SceneModel::AllocGroups) ||
+      !alloc(kHeaderVertices, &SceneModel::AllocVertices) || !alloc(kHeaderEdges, &SceneModel::AllocEdges)) {
+    return 0;
+  }
+  if (counts[kHeaderUvSets] == 0) counts[kHeaderUvSets] = 2;
+  if (counts[kHeaderUvSets] > 0) {
+    if (!model.AllocUvSets(counts[kHeaderUvSets])) return 0;
+    // Below version 30 the UV values come with the polygons, one per corner
+    // of the whole file.
+    if (version < 30 && model.cornerTotal > 0) {
+      for (int32_t i = 0; i < model.uvSetCount; ++i) {
+        if (!model.uvSets[i].AllocCoords(model.cornerTotal)) return 0;
+      }
+    }
+  }
+  return alloc(kHeaderMeshes, &SceneModel::AllocMeshes) && alloc(kHeaderBones, &SceneModel::AllocBones) &&
+                 alloc(kHeaderAnimations, &SceneModel::AllocAnimations)
+             ? 1
+             : 0;
+}
+
+}  // namespace
+
+int SceneFile::Load(const char16_t* filePath) {
+  ResetBuffer();
+  model.Clear();
+  const int read = ReadWholeFile(*this, filePath);
+  if (read != 1) {
+    model.Clear();
+    return read;
+  }
+  CopyWideName(path, filePath);
+  const int result = Parse();
+  ResetBuffer();
+  if (result != kSceneFileRead) {
+    model.Clear();
+    return result;
+  }
+  model.CleanUpAfterRead();
+  return kSceneFileRead;
+}
+
+int SceneFile::Parse() {
+  SceneFileHeader header = {};
+  cursor = 0;
+  if (!ReadHeader(header)) return 0;
+  if (header.slots[kSlotMagic] != kSceneMagic) return kSceneFileBadMagic;
+  if (header.slots[kSlotVersion] < 6) return kSceneFileBadVersion;
+  if (header.slots[kSlotVersion] >= kChunkedVersion) return ParseChunked();
+
+  if (header.slots[kSlotFlags] & kSceneFlagPacked) {
+    // One level of packing: the unpacked bytes are read as a section file
+    // whatever their own flags and version say.
+    if (!UnpackBody(header.slots[kSlotSize], header.slots[kSlotStreamOffset])) return 0;
+    header = {};
+    if (!ReadHeader(header)) return 0;
+    if (header.slots[kSlotMagic] != kSceneMagic) return kSceneFileBadMagic;
+    if (header.slots[kSlotSize] != size) return kSceneFileSizeMismatch;
+    if (header.slots[kSlotVersion] < 6) return kSceneFileBadVersion;
+  } else if (header.slots[kSlotSize] != size) {
+    return kSceneFileSizeMismatch;
+  }
+
+  const uint32_t sectionsStart = cursor;
+  model.version = int32_t(header.slots[kSlotVersion]);
+  if (!CountSections(header)) return 0;
+  model.headerCounts[kHeaderMetaStrings] = int32_t(header.slots[kSlotMetaStrings]);
+  if (!AllocateFromCounts(model, header.slots[kSlotVersion])) return 0;
+  cursor = sectionsStart;
+  return ReadSections(header) ? kSceneFileRead : 0;
+}
+
+int SceneFile::CountSections(const SceneFileHeader& header) {
+  std::fill(std::begin(model.headerCounts), std::end(model.headerCounts), 0);
+  model.cornerTotal = 0;
+  const uint32_t version = header.slots[kSlotVersion];
+  return CountLights(header) && CountCameras(header) &&
+                 (version >= 31 ? CountMaterials(header) : CountMaterialsOld(header)) &&
+                 CountGroups(header) && CountVertices(header) &&
+                 (version < 30 || (CountEdges(header) && CountUvSets(header))) && CountMeshes(header) &&
+                 CountBones(header) && CountAnimations(header)
+             ? 1
+             : 0;
+}
+
+int SceneFile::ReadSections(const SceneFileHeader& header) {
+  const uint32_t version = header.slots[kSlotVersion];
+  return ReadLights(header) && ReadCameras(header) &&
+                 (version >= 31 ? ReadMaterials(header) : ReadMaterialsOld(header)) &&
+                 ReadGroups(header) && ReadVertices(header) &&
+                 (version < 30 || (ReadEdges(header) && ReadUvSets(header))) && ReadMeshes(header) &&
+                 ReadBones(header) && ReadAnimations(header)
+             ? 1
+             : 0;
+}

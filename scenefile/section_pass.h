@@ -1,0 +1,31 @@
+// The counting pass over one section of a section file, shared by the
+// section readers.
+#pragma once
+
+#include <cstdint>
+
+#include "scenefile/scene_file.h"
+
+// Stores where the section begins, reads its record count, reads and drops
+// every record with readOne(), then stores the count into headerCounts.
+// Returns 1, or 0 at the first failure.
+template <class ReadOne>
+int CountSection(SceneFile& file, uint32_t& position, HeaderCount slot, ReadOne readOne) {
+  position = file.cursor;
+  int32_t count;
+  if (!file.ReadI32(count)) return 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!readOne()) return 0;
+  }
+  file.model.headerCounts[slot] = count;
+  return 1;
+}
+
+// Reads the section's record count again and checks that the array the
+// allocation made holds that many records (it always does after the
+// counting pass; the test keeps every write inside the array).
+template <class Record>
+int ReadSectionCount(SceneFile& file, int32_t arrayCount, const Record* records, int32_t& count) {
+  if (!file.ReadI32(count)) return 0;
+  return count <= 0 || (records && count <= arrayCount) ? 1 : 0;
+}
