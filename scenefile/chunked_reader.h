@@ -6,8 +6,11 @@
 // cleans or clears the model after it as for a section file.
 //
 // SceneFile::ParseChunked reads from offset 0 of the buffer (the whole file,
-// size bytes) with the read primitives of SceneFile and the record readers
-// of the section reader; SceneFile::UnpackBody unpacks a packed body.
+// size bytes). It can use the read primitives of SceneFile, the record
+// readers of the section reader (given a header whose version slot is 34
+// they read the records of version 30 and later; a null record is read and
+// dropped), CountMaterials and ReadMaterials (emptyEntryCount 0 gives a
+// kind-4 layer stored without entries none), and SceneFile::UnpackBody.
 // Results: 1, 0, kSceneFileBadMagic, kSceneFileBadVersion,
 // kSceneFileSizeMismatch.
 #pragma once

@@ -23,7 +23,9 @@ if [ "$(head -c2 "$library")" = "MZ" ]; then
   done <<< "$imports"
   echo "imports: $(echo $imports)"
 else
-  exports=$(nm -D --defined-only "$library" | awk '$2 ~ /^[TDBR]$/ {print $3}' | sort)
+  # AddressSanitizer adds an __odr_asan.<name> marker beside every exported
+  # variable of an instrumented build; it is not the plug-in's.
+  exports=$(nm -D --defined-only "$library" | awk '$2 ~ /^[TDBR]$/ && $3 !~ /^__odr_asan/ {print $3}' | sort)
 fi
 
 echo "exports: $(echo $exports)"
