@@ -2,7 +2,7 @@
 // name one vertex twice.
 #include <algorithm>
 
-#include "model/model_scratch.h"
+#include "model/op_support.h"
 #include "model/scene_model.h"
 
 namespace {

@@ -264,4 +264,42 @@ struct SceneModel {
   // index at two corners (they get polygon flag 1 first); all of them
   // removed leaves no mesh. Returns the number removed.
   int32_t RemoveDegeneratePolygons();
+
+  // ---- splitting polygons ------------------------------------------------
+  // Frees every group's member list, splits every mesh with
+  // TriangulateLargePolygons and recounts the polygons of every group and
+  // material (indices outside their list count nowhere). 0 without meshes or
+  // scene vertices, else the OR of the splits' results.
+  int32_t TriangulateAndCountPolygons();
+  // Splits the polygons of more than four corners of mesh m into triangles:
+  // all triangles first (those of each polygon in its place), then the quads
+  // in their order; polygons of fewer than 3 corners are dropped. The mesh
+  // keeps only its polygons and name. 1 when done or nothing to split; 0 for
+  // a bad index, no meshes or vertices, a failed allocation or a triangle
+  // that cannot be made, and then the mesh stays as it was.
+  int32_t TriangulateLargePolygons(int32_t m);
+  // The same two with quads split too: every polygon becomes n - 2 triangles
+  // in polygon order; nothing changes when no polygon has 4 or more corners.
+  int32_t TriangulateAllAndCountPolygons();
+  int32_t TriangulateAllPolygons(int32_t m);
+  // Rebuilds every group's member list: group i lists, in ascending order,
+  // each material that polygons of mesh i use with the number of those
+  // polygons; a group without such polygons (or without mesh i) gets no
+  // list. 1; 0 when meshes, groups or materials are missing, or a list cannot
+  // be allocated (the groups from that one on have no list).
+  int32_t BuildGroupMaterialLists();
 };
+
+// Fills a triangle (exactly 3 corners) from corners p, q, r of source: group,
+// material, reserved, the per-corner arrays both have and the UV channels both
+// have. A side that is not on the source's outline gets edge flags 0. 1, or 0
+// with nothing written when a polygon or a needed array is missing or a corner
+// lies outside the source.
+int32_t MakeTriangleFromCorners(const ModelPolygon* source, ModelPolygon* target, int32_t p,
+                                int32_t q, int32_t r);
+
+// Copies flags, group, material and reserved; when the source has corners,
+// gives the target as many (AllocCorners; nothing more on failure) and copies
+// the per-corner arrays and UV channels that both have. The target is meant
+// to have no corners yet; nothing for a null polygon.
+void CopyPolygon(ModelPolygon* target, const ModelPolygon* source);

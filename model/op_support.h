@@ -1,6 +1,7 @@
-// Working storage of the model operations: plain arrays that live for one
-// operation, and a mesh list built on the side before it replaces a model's
-// meshes. Both release what they hold when they go out of scope.
+// Working storage and shared steps of the model operations: plain arrays
+// that live for one operation, meshes built on the side before they replace
+// a model's own, and the per-corner copy of polygons. The storage releases
+// what it holds when it goes out of scope.
 #pragma once
 
 #include <cstddef>
@@ -70,6 +71,35 @@ class SpareMeshes {
   int32_t count_ = 0;
   ModelMesh* meshes_ = nullptr;
 };
+
+// A mesh record built on the side; cleared (ModelMesh::Clear) at the end of
+// its scope unless its lists were handed over.
+struct SpareMesh : ModelMesh {
+  SpareMesh() : ModelMesh{} {}
+  ~SpareMesh() { Clear(); }
+  SpareMesh(const SpareMesh&) = delete;
+  SpareMesh& operator=(const SpareMesh&) = delete;
+};
+
+// Copies the per-corner values of the first min(source, target) corners:
+// each of the four per-corner arrays that both polygons have, and the UV and
+// UV-edge indices of every channel that both have. Nothing else is written.
+void CopyCornerArrays(ModelPolygon& target, const ModelPolygon& source);
+
+// CopyPolygon that tells whether the corners could be allocated (true also
+// for a source without corners).
+bool CopyPolygonChecked(ModelPolygon& target, const ModelPolygon& source);
+
+// The counts of the clean-up. Each sets the counts of its list to 0 and
+// counts again; an index outside the counted list counts nowhere. Nothing
+// when the counted list is missing.
+// Polygons of every mesh per group (their `group`).
+void CountPolygonsPerGroup(SceneModel& model);
+// Polygons of every mesh per material (their `material`).
+void CountPolygonsPerMaterial(SceneModel& model);
+// Weight entries of every scene vertex per bone; nothing without scene
+// vertices either.
+void CountWeightedVertices(SceneModel& model);
 
 // Calls visit(polygon) for every polygon of every mesh, in order.
 template <typename Visit>
