@@ -5,24 +5,28 @@
 #include "model/op_support.h"
 #include "model/scene_model.h"
 
-void CountPolygonsPerGroup(SceneModel& model) {
-  if (!model.groups) return;
-  for (int32_t g = 0; g < model.groupCount; ++g) model.groups[g].polygonCount = 0;
+namespace {
+
+// Sets polygonCount of every list entry to 0, then counts the polygons whose
+// index field names the entry.
+template <typename T>
+void CountPolygonsPer(SceneModel& model, T* items, int32_t count, int32_t ModelPolygon::*index) {
+  if (!items) return;
+  for (int32_t i = 0; i < count; ++i) items[i].polygonCount = 0;
   ForEachPolygon(model, [&](const ModelPolygon& polygon) {
-    if (polygon.group >= 0 && polygon.group < model.groupCount) {
-      ++model.groups[polygon.group].polygonCount;
-    }
+    const int32_t i = polygon.*index;
+    if (i >= 0 && i < count) ++items[i].polygonCount;
   });
 }
 
+}  // namespace
+
+void CountPolygonsPerGroup(SceneModel& model) {
+  CountPolygonsPer(model, model.groups, model.groupCount, &ModelPolygon::group);
+}
+
 void CountPolygonsPerMaterial(SceneModel& model) {
-  if (!model.materials) return;
-  for (int32_t k = 0; k < model.materialCount; ++k) model.materials[k].polygonCount = 0;
-  ForEachPolygon(model, [&](const ModelPolygon& polygon) {
-    if (polygon.material >= 0 && polygon.material < model.materialCount) {
-      ++model.materials[polygon.material].polygonCount;
-    }
-  });
+  CountPolygonsPer(model, model.materials, model.materialCount, &ModelPolygon::material);
 }
 
 void CountWeightedVertices(SceneModel& model) {
