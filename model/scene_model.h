@@ -288,6 +288,24 @@ struct SceneModel {
   // list. 1; 0 when meshes, groups or materials are missing, or a list cannot
   // be allocated (the groups from that one on have no list).
   int32_t BuildGroupMaterialLists();
+
+  // ---- names -------------------------------------------------------------
+  // In the names of lights, cameras, scene UV sets, groups, bones, materials
+  // and animations, replaces tab, space and " ' ( ) , - . / : ; < > [ \ ] { | }
+  // by '_' and regenerates the narrow half; ends with ReplaceLeadingDigits.
+  void SanitizeNames();
+  // The same names: a leading digit '0' to '9' becomes '_'.
+  void ReplaceLeadingDigits();
+  // Within one list: every entry in order, while another entry holds its
+  // wide name (case counts), takes the next number of a counter shared by
+  // the list, at most 101 numbers per entry. A name too long for the number
+  // gives up characters at its end; both halves keep the same text and
+  // digits. Always 1.
+  int32_t MakeLightNamesUnique();
+  int32_t MakeCameraNamesUnique();
+  int32_t MakeBoneNamesUnique();
+  int32_t MakeGroupNamesUnique();
+  int32_t MakeMaterialNamesUnique();
 };
 
 // Fills a triangle (exactly 3 corners) from corners p, q, r of source: group,
