@@ -38,39 +38,25 @@ class ScratchArray {
   T* items_ = nullptr;
 };
 
-// A mesh list made apart from the model; freed with everything its meshes own
-// unless it was handed over.
-class SpareMeshes {
- public:
-  SpareMeshes() = default;
-  ~SpareMeshes() { FreeArray(count_, meshes_, &ModelMesh::Clear); }
-  SpareMeshes(const SpareMeshes&) = delete;
-  SpareMeshes& operator=(const SpareMeshes&) = delete;
-
-  // One mesh as SceneModel::AllocMeshes makes mesh 0: key 0, named
-  // "TVXMesh0", every list empty. 1, or 0 when memory cannot be had.
-  int MakeOne() {
-    SceneModel list;
-    if (!list.AllocMeshes(1)) return 0;
-    count_ = list.meshCount;
-    meshes_ = list.meshes;
-    return 1;
-  }
-  ModelMesh& mesh() { return meshes_[0]; }
-
-  // Frees the model's meshes and gives it this list instead.
-  void HandTo(SceneModel& model) {
-    model.FreeMeshes();
-    model.meshCount = count_;
-    model.meshes = meshes_;
-    count_ = 0;
-    meshes_ = nullptr;
-  }
-
- private:
-  int32_t count_ = 0;
-  ModelMesh* meshes_ = nullptr;
+// A model whose lists are built apart from the one they will replace; what
+// it still holds at the end of its scope is freed.
+struct SpareModel : SceneModel {
+  SpareModel() = default;
+  ~SpareModel() { Clear(); }
+  SpareModel(const SpareModel&) = delete;
+  SpareModel& operator=(const SpareModel&) = delete;
 };
+
+// Frees the list that items points at (with everything its elements own) and
+// moves the spare's list into its place, leaving the spare without one.
+template <typename T, typename Release>
+void ReplaceList(int32_t& count, T*& items, int32_t& spareCount, T*& spareItems, Release release) {
+  FreeArray(count, items, release);
+  count = spareCount;
+  items = spareItems;
+  spareCount = 0;
+  spareItems = nullptr;
+}
 
 // A mesh record built on the side; cleared (ModelMesh::Clear) at the end of
 // its scope unless its lists were handed over.

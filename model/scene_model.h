@@ -306,6 +306,25 @@ struct SceneModel {
   int32_t MakeBoneNamesUnique();
   int32_t MakeGroupNamesUnique();
   int32_t MakeMaterialNamesUnique();
+
+  // ---- "Unassigned" entries, bone lengths, merged materials --------------
+  // Collects the polygons of negative group under a group "Unassigned":
+  // appended when there is no group list (the polygons then take group 0),
+  // else inserted as group 0 before the others (moved whole, every polygon's
+  // group one higher) when a polygon needs it. 1, or 0 when the list cannot
+  // be allocated (nothing changes).
+  int32_t EnsureGroupAssigned();
+  // The same for materials: a material "Unassigned" with the material
+  // defaults.
+  int32_t EnsureMaterialAssigned();
+  // Each bone's length: the distance between its global translation and its
+  // parent's; 0 for roots and a parent outside the list or the bone itself.
+  void ComputeBoneLengths();
+  // Materials whose names are equal without regard to case share the first
+  // slot of the name: it takes the data of the first of them with layers (of
+  // the last when none has), every slot keeps a material of its name, and the
+  // polygons use the first slot. Nothing changes when memory runs out.
+  void MergeMaterialsByName();
 };
 
 // Fills a triangle (exactly 3 corners) from corners p, q, r of source: group,
