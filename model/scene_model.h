@@ -325,6 +325,38 @@ struct SceneModel {
   // the last when none has), every slot keeps a material of its name, and the
   // polygons use the first slot. Nothing changes when memory runs out.
   void MergeMaterialsByName();
+
+  // ---- bones and the preparation for saving -----------------------------
+  // Every bone's local matrix T(origin) R(rotation) S(scale), its global
+  // matrix (the parent's global times the local one, in one pass in array
+  // order; the identity for a parent that is the bone itself or beyond the
+  // list) and the inverse of that, then ComputeBoneLengths. Always 1.
+  int32_t ComputeBoneMatrices();
+  // The sequence run before writing: BindUnskinnedMeshes, MergeMeshes,
+  // ConvertKeysToBoneSpace, NormalizeAnimationTimes, MakeRotationsContinuous.
+  void PrepareForSave();
+  // Gives every vertex of a mesh that is not skinned a weight 1.0 for the
+  // bone of the mesh's key, normalises the weights of every mesh vertex, then
+  // ComputeBoneMatrices (its result).
+  int32_t BindUnskinnedMeshes();
+  // Moves every mesh's vertices into the scene list (corner indices follow),
+  // frees the meshes' material references, appends one group per mesh named
+  // after it with its polygons in it, and joins two or more meshes into one
+  // with their colours and both UV sets (indices follow). A failed
+  // allocation of the joined mesh leaves the meshes apart.
+  void MergeMeshes();
+  // In every animation with one track per bone, brings the keys of track j
+  // into the rest placement of bone j: positions relative to its origin and
+  // rotation, rotations behind its inverse, scales divided by its non-zero
+  // scale components. Times stay.
+  void ConvertKeysToBoneSpace();
+  // Shifts the key times of an animation whose earliest key lies before 0 so
+  // that it lies at 0, sets a frame rate of 0 to 30, and sets startFrame and
+  // endFrame to the earliest and latest key time times the frame rate.
+  void NormalizeAnimationTimes();
+  // Joins the polygons of two or more meshes into one mesh, indices as they
+  // are; nothing changes when memory runs out.
+  void MergeMeshPolygons();
 };
 
 // Fills a triangle (exactly 3 corners) from corners p, q, r of source: group,
