@@ -14,14 +14,10 @@ namespace {
 using builder::AddPolygon;
 using builder::AddVertices;
 using builder::MeshCorners;
+using builder::Values;
 using Model = ScopedModel;
 using Polygon = ScopedPolygon;
 using Corners = std::vector<std::vector<int32_t>>;
-
-std::vector<int32_t> Values(const int32_t* values, int32_t n) {
-  if (!values) return {};
-  return std::vector<int32_t>(values, values + n);
-}
 
 // A model with vertices 0 to 29 and one mesh.
 void OneMesh(Model& m) {
