@@ -141,12 +141,28 @@ struct ModelAnimation {
   AnimTrack* AddTrack();
   void FreeTracks();
   void MakeRotationsContinuous();  // every track's rotation keys
+
+  // The value of track `track` at time t (seconds): interpolated between the
+  // first key whose time is not below t and the key before it, the first or
+  // last key's value outside the keys' range. The default (position 0,
+  // rotation identity, scale 1) when the track or its keys of that kind are
+  // missing. Keys are taken in their stored order, not sorted.
+  void SamplePosition(int32_t track, float t, Vec3f& out) const;
+  void SampleRotation(int32_t track, float t, Quatf& out) const;
+  void SampleScale(int32_t track, float t, Vec3f& out) const;
+  // Smallest and largest key time over every track and kind; both 0 when
+  // there is no key.
+  void GetTimeRange(float& min, float& max) const;
 };
 
 // 1 when the first key's time is greater than the second's, otherwise -1
 // (also for equal times). a and b point at keys of one kind; every key starts
 // with its time.
 int CompareKeyTime(const void* a, const void* b);
+
+// The most frames one resampled animation may have: 2^24, so that every
+// frame number is a whole float.
+inline constexpr int32_t kMaxResampledFrames = 1 << 24;
 
 // Indices into SceneModel::headerCounts.
 enum HeaderCount {
@@ -246,6 +262,16 @@ struct SceneModel {
 
   // Rotation keys of every track of every animation (see AnimTrack).
   void MakeRotationsContinuous();
+
+  // Replaces the keys of every track of animation `index` by one key of each
+  // kind per frame, sampled at 0, 1/rate, 2/rate ... up to the frame before
+  // the last key time (a rate of 0 counts as 30). 1 on success; 0 for a bad
+  // index, a failed allocation or a frame count above kMaxResampledFrames
+  // (the keys then stay as they were). An animation whose last key lies
+  // before time 0 is left without keys (1).
+  int ResampleAnimation(int32_t index);
+  // ResampleAnimation for every animation in order; always 1.
+  int ResampleAnimations();
 
   // Brings a model as a file describes it into the form the importer
   // expects; always completes. Run by the reader after every successful parse.
