@@ -35,10 +35,12 @@ int32_t CoordsOf(const ModelMesh& mesh, int32_t k) {
   return mesh.uvSets[k].coordCount;
 }
 
-// Gives out a copy of every polygon of every mesh, mesh by mesh; then
-// adjust(mesh index, copy) for each. false when memory ran out.
+// Gives out every polygon of every mesh, mesh by mesh, as CopyPolygon makes
+// it; then adjust(mesh index, polygon) for each. Polygons with every array
+// move whole, after all copies have been made, so that a failure (false)
+// leaves the meshes as they were.
 template <typename Adjust>
-bool CopyAllPolygons(const SceneModel& model, ModelMesh& out, Adjust adjust) {
+bool GatherPolygons(SceneModel& model, ModelMesh& out, Adjust adjust) {
   const int64_t total = Total(model, PolygonsOf);
   if (total < 0) return false;
   if (total == 0) return true;
@@ -46,10 +48,17 @@ bool CopyAllPolygons(const SceneModel& model, ModelMesh& out, Adjust adjust) {
   int32_t next = 0;
   for (int32_t m = 0; m < model.meshCount; ++m) {
     const ModelMesh& mesh = model.meshes[m];
-    for (int32_t p = 0; p < PolygonsOf(mesh); ++p) {
-      ModelPolygon& copy = out.polygons[next++];
-      if (!CopyPolygonChecked(copy, mesh.polygons[p])) return false;
-      adjust(m, copy);
+    for (int32_t p = 0; p < PolygonsOf(mesh); ++p, ++next) {
+      const ModelPolygon& source = mesh.polygons[p];
+      if (!HasFullCorners(source) && !CopyPolygonChecked(out.polygons[next], source)) return false;
+    }
+  }
+  next = 0;
+  for (int32_t m = 0; m < model.meshCount; ++m) {
+    ModelMesh& mesh = model.meshes[m];
+    for (int32_t p = 0; p < PolygonsOf(mesh); ++p, ++next) {
+      if (HasFullCorners(mesh.polygons[p])) MovePolygon(out.polygons[next], mesh.polygons[p]);
+      adjust(m, out.polygons[next]);
     }
   }
   return true;
@@ -102,13 +111,13 @@ void JoinMeshes(SceneModel& model) {
       !JoinUvSet(model, out.uvSets[1], 1, uvOffset[1])) {
     return;
   }
-  const bool copied = CopyAllPolygons(model, out, [&](int32_t m, ModelPolygon& copy) {
+  const bool gathered = GatherPolygons(model, out, [&](int32_t m, ModelPolygon& copy) {
     ShiftIndices(copy.cornerColors, copy.cornerCount, colorOffset[m]);
     for (int32_t k = 0; k < 2 && k < copy.uvChannelCount; ++k) {
       ShiftIndices(copy.uvChannels[k].uvIndices, copy.cornerCount, uvOffset[k][m]);
     }
   });
-  if (!copied) return;
+  if (!gathered) return;
   ReplaceList(model.meshCount, model.meshes, joined.meshCount, joined.meshes, &ModelMesh::Clear);
 }
 
@@ -164,6 +173,6 @@ void SceneModel::MergeMeshPolygons() {
   if (!meshes || meshCount < 2) return;
   SpareModel joined;
   if (!joined.AllocMeshes(1)) return;
-  if (!CopyAllPolygons(*this, joined.meshes[0], [](int32_t, ModelPolygon&) {})) return;
+  if (!GatherPolygons(*this, joined.meshes[0], [](int32_t, ModelPolygon&) {})) return;
   ReplaceList(meshCount, meshes, joined.meshCount, joined.meshes, &ModelMesh::Clear);
 }

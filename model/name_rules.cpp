@@ -96,6 +96,13 @@ void AppendNumber(NameString& name, int64_t n) {
 uint32_t HashName(const char16_t* text) {
   uint32_t h = 2166136261u;
   for (int i = 0; i < kMaxNameUnits && text[i]; ++i) h = (h ^ text[i]) * 16777619u;
+  // Names that differ in their last units only must still spread over the
+  // table's low bits.
+  h ^= h >> 16;
+  h *= 0x85ebca6bu;
+  h ^= h >> 13;
+  h *= 0xc2b2ae35u;
+  h ^= h >> 16;
   return h;
 }
 

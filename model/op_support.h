@@ -76,6 +76,15 @@ void CopyCornerArrays(ModelPolygon& target, const ModelPolygon& source);
 // for a source without corners).
 bool CopyPolygonChecked(ModelPolygon& target, const ModelPolygon& source);
 
+// Whether the polygon has 3 or more corners with everything AllocCorners
+// gives: the four per-corner arrays and two UV channels with both index
+// arrays. Moving such a polygon gives what copying it would.
+bool HasFullCorners(const ModelPolygon& polygon);
+
+// Moves the source's arrays into target (which holds none) and empties the
+// source: the target is then what CopyPolygon would have made of it.
+void MovePolygon(ModelPolygon& target, ModelPolygon& source);
+
 // The counts of the clean-up. Each sets the counts of its list to 0 and
 // counts again; an index outside the counted list counts nowhere. Nothing
 // when the counted list is missing.

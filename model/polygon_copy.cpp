@@ -40,6 +40,23 @@ bool CopyPolygonChecked(ModelPolygon& target, const ModelPolygon& source) {
   return true;
 }
 
+bool HasFullCorners(const ModelPolygon& polygon) {
+  if (polygon.cornerCount < 3 || !polygon.cornerVertices || !polygon.cornerEdges ||
+      !polygon.cornerColors || !polygon.cornerEdgeFlags || !polygon.uvChannels ||
+      polygon.uvChannelCount != 2) {
+    return false;
+  }
+  for (int32_t k = 0; k < 2; ++k) {
+    if (!polygon.uvChannels[k].uvIndices || !polygon.uvChannels[k].uvEdgeIndices) return false;
+  }
+  return true;
+}
+
+void MovePolygon(ModelPolygon& target, ModelPolygon& source) {
+  target = source;
+  source = ModelPolygon{};
+}
+
 void CopyPolygon(ModelPolygon* target, const ModelPolygon* source) {
   if (target && source) CopyPolygonChecked(*target, *source);
 }

@@ -39,18 +39,46 @@ void CopyQuad(ModelPolygon& target, const ModelPolygon& source) {
   CopyCornerArrays(target, source);
 }
 
-// The split of mesh m; with keepQuads the quads are copied after the
-// triangles, otherwise they are split like every other polygon.
+// What becomes of a polygon in the split.
+enum class Fate {
+  kSplit,       // made into n - 2 triangles
+  kCopiedQuad,  // copied after the triangles
+  kMoved,       // a triangle or kept quad with every array: moved whole, the
+                // same as making or copying it
+};
+
+// Calls visit(source, fate, slot) for every polygon of 3 or more corners, in
+// order; slot is the first new polygon it fills: triangles from 0 on, kept
+// quads from firstQuad on.
+template <typename Visit>
+void ForEachSource(ModelMesh& mesh, bool keepQuads, int32_t firstQuad, Visit visit) {
+  int32_t triangle = 0;
+  int32_t quad = firstQuad;
+  for (int32_t p = 0; p < mesh.polygonCount; ++p) {
+    ModelPolygon& source = mesh.polygons[p];
+    const int32_t n = source.cornerCount;
+    if (n < 3) continue;
+    const bool keptQuad = n == 4 && keepQuads;
+    const bool whole = (n == 3 || keptQuad) && HasFullCorners(source);
+    const Fate fate = whole ? Fate::kMoved : keptQuad ? Fate::kCopiedQuad : Fate::kSplit;
+    visit(source, fate, keptQuad ? quad++ : triangle);
+    if (!keptQuad) triangle += n - 2;
+  }
+}
+
+// The split of mesh m; with keepQuads the quads come after the triangles,
+// otherwise they are split like every other polygon. Everything that can
+// fail happens before the first polygon is moved out of the old list.
 int32_t SplitMesh(SceneModel& model, int32_t m, bool keepQuads) {
   if (!model.meshes || model.meshCount <= 0 || !model.vertices || model.vertexCount <= 0) return 0;
   if (m < 0 || m >= model.meshCount) return 0;
   ModelMesh& mesh = model.meshes[m];
-  const int32_t count = mesh.polygons ? mesh.polygonCount : 0;
+  if (!mesh.polygons) return 1;
   const int32_t firstSplit = keepQuads ? 5 : 4;  // fewest corners that are split
   int64_t triangles = 0;
   int64_t quads = 0;
   bool anySplit = false;
-  for (int32_t p = 0; p < count; ++p) {
+  for (int32_t p = 0; p < mesh.polygonCount; ++p) {
     const int32_t n = mesh.polygons[p].cornerCount;
     anySplit = anySplit || n >= firstSplit;
     if (n == 4 && keepQuads) {
@@ -64,22 +92,32 @@ int32_t SplitMesh(SceneModel& model, int32_t m, bool keepQuads) {
 
   SpareMesh built;
   if (!built.AllocPolygons(int32_t(triangles + quads))) return 0;
-  for (int32_t t = 0; t < built.polygonCount; ++t) {
-    if (!built.polygons[t].AllocCorners(t < triangles ? 3 : 4)) return 0;
-  }
-  int32_t next = 0;
-  for (int32_t p = 0; p < count; ++p) {
-    const ModelPolygon& source = mesh.polygons[p];
-    const int32_t n = source.cornerCount;
-    if (n < 3 || (n == 4 && keepQuads)) continue;
-    const bool made = ForEachTriangle(n, [&](int32_t a, int32_t b, int32_t c) {
-      return MakeTriangleFromCorners(&source, &built.polygons[next++], a, b, c) == 1;
-    });
-    if (!made) return 0;
-  }
-  for (int32_t p = 0; p < count && keepQuads; ++p) {
-    if (mesh.polygons[p].cornerCount == 4) CopyQuad(built.polygons[next++], mesh.polygons[p]);
-  }
+  ModelPolygon* out = built.polygons;
+  const int32_t firstQuad = int32_t(triangles);
+  bool ok = true;
+  ForEachSource(mesh, keepQuads, firstQuad, [&](ModelPolygon& source, Fate fate, int32_t slot) {
+    if (fate == Fate::kCopiedQuad) {
+      ok = ok && out[slot].AllocCorners(4);
+    } else if (fate == Fate::kSplit) {
+      for (int32_t t = 0; ok && t < source.cornerCount - 2; ++t) ok = out[slot + t].AllocCorners(3);
+    }
+  });
+  if (!ok) return 0;
+  ForEachSource(mesh, keepQuads, firstQuad, [&](ModelPolygon& source, Fate fate, int32_t slot) {
+    if (fate == Fate::kCopiedQuad) {
+      CopyQuad(out[slot], source);
+    } else if (fate == Fate::kSplit && ok) {
+      ok = ForEachTriangle(source.cornerCount, [&](int32_t a, int32_t b, int32_t c) {
+        return MakeTriangleFromCorners(&source, &out[slot++], a, b, c) == 1;
+      });
+    }
+  });
+  if (!ok) return 0;
+  ForEachSource(mesh, keepQuads, firstQuad, [&](ModelPolygon& source, Fate fate, int32_t slot) {
+    if (fate != Fate::kMoved) return;
+    MovePolygon(out[slot], source);
+    out[slot].flags = 0;
+  });
 
   char16_t name[kNameCapacity];
   std::memcpy(name, mesh.name, sizeof name);

@@ -202,17 +202,29 @@ TEST(MergeMeshPolygons, FewerThanTwoMeshesNoPolygonsOrNoMemory) {
   ASSERT_EQ(empty.meshCount, 1);
   EXPECT_EQ(empty.meshes[0].polygons, nullptr);
 
-  for (int failing = 1; failing <= 4; ++failing) {
+  // A polygon without colours is copied, one with every array moves; a
+  // failure on the way loses neither.
+  int failing = 1;
+  for (;; ++failing) {
+    SCOPED_TRACE(failing);
     Model m;
     ASSERT_EQ(m.AllocMeshes(2), 1);
     AddPolygon(m.meshes[0], {0, 1, 2});
-    AddPolygon(m.meshes[1], {3, 4, 5});
+    FreeBuffer(AddPolygon(m.meshes[1], {3, 4, 5}).cornerColors);
     {
       FailAllocation fail(failing);
       m.MergeMeshPolygons();
     }
-    EXPECT_EQ(m.meshCount, 2) << failing;
+    if (m.meshCount == 1) {
+      EXPECT_EQ(MeshCorners(m.meshes[0]), (Corners{{0, 1, 2}, {3, 4, 5}}));
+      EXPECT_EQ(Values(m.meshes[0].polygons[1].cornerColors, 3), (std::vector<int32_t>{-1, -1, -1}));
+      break;
+    }
+    ASSERT_EQ(m.meshCount, 2);
+    EXPECT_EQ(MeshCorners(m.meshes[0]), (Corners{{0, 1, 2}}));
+    EXPECT_EQ(MeshCorners(m.meshes[1]), (Corners{{3, 4, 5}}));
   }
+  EXPECT_GT(failing, 3);
 }
 
 TEST(CopyPolygon, CopiesTheArraysAndChannelsTheSourceHas) {

@@ -225,25 +225,36 @@ TEST(TriangulateLargePolygons, CopiesOnlyTheArraysAndChannelsAPolygonHas) {
   SetUvChannels(bareQuad, 0, 3);
   ModelPolygon& oneChannel = AddPolygon(m.meshes[0], {13, 14, 15, 16}, 3, 3, 4);
   SetUvChannels(oneChannel, 1, 4);
+  ModelPolygon& wideTriangle = AddPolygon(m.meshes[0], {17, 18, 19}, 4, 4, 5);
+  SetUvChannels(wideTriangle, 3, 5);
+  wideTriangle.flags = 0x40;
+  Drop(AddPolygon(m.meshes[0], {20, 21, 22}, 5, 5, 6).cornerEdgeFlags);
 
   ASSERT_EQ(m.TriangulateLargePolygons(0), 1);
   const ModelMesh& mesh = m.meshes[0];
-  ASSERT_EQ(mesh.polygonCount, 6);
+  ASSERT_EQ(mesh.polygonCount, 8);
   const ModelPolygon& first = mesh.polygons[0];
   EXPECT_EQ(Values(first.cornerColors, 3), (std::vector<int32_t>{-1, -1, -1}));
   EXPECT_EQ(Values(first.cornerEdgeFlags, 3), (std::vector<int32_t>{0, 0, 0}));
   ASSERT_EQ(first.uvChannelCount, 2);
   EXPECT_EQ(first.uvChannels[1].uvIndices[0], builder::TracedUv(1, 1, 4));
 
-  const ModelPolygon& wide = mesh.polygons[3];
+  const ModelPolygon& triangle = mesh.polygons[3];
+  EXPECT_EQ(triangle.uvChannelCount, 2);
+  EXPECT_EQ(triangle.uvChannels[1].uvIndices[2], builder::TracedUv(5, 1, 2));
+  EXPECT_EQ(triangle.flags, 0u);
+  EXPECT_EQ(Values(mesh.polygons[4].cornerEdgeFlags, 3), (std::vector<int32_t>{0, 0, 0}));
+  EXPECT_EQ(Values(mesh.polygons[4].cornerEdges, 3), (std::vector<int32_t>{6000, 6001, 6002}));
+
+  const ModelPolygon& wide = mesh.polygons[5];
   EXPECT_EQ(wide.uvChannelCount, 2);
   EXPECT_EQ(wide.uvChannels[1].uvIndices[3], builder::TracedUv(2, 1, 3));
   // A quad without UV channels is still copied with the arrays it has.
-  const ModelPolygon& bare = mesh.polygons[4];
+  const ModelPolygon& bare = mesh.polygons[6];
   EXPECT_EQ(bare.group, 2);
   EXPECT_EQ(Values(bare.cornerVertices, 4), (std::vector<int32_t>{9, 10, 11, 12}));
   EXPECT_EQ(bare.uvChannels[0].uvIndices[0], -1);
-  const ModelPolygon& one = mesh.polygons[5];
+  const ModelPolygon& one = mesh.polygons[7];
   EXPECT_EQ(one.uvChannels[0].uvIndices[2], builder::TracedUv(4, 0, 2));
   EXPECT_EQ(one.uvChannels[1].uvIndices[2], -1);
 }
