@@ -40,29 +40,28 @@ void CopyQuad(ModelPolygon& target, const ModelPolygon& source) {
 }
 
 // What becomes of a polygon in the split.
-enum class Fate {
+enum class Fate : uint8_t {
+  kDropped,     // fewer than 3 corners
   kSplit,       // made into n - 2 triangles
   kCopiedQuad,  // copied after the triangles
   kMoved,       // a triangle or kept quad with every array: moved whole, the
                 // same as making or copying it
 };
 
-// Calls visit(source, fate, slot) for every polygon of 3 or more corners, in
+// Calls visit(source, fate, slot) for every polygon that is not dropped, in
 // order; slot is the first new polygon it fills: triangles from 0 on, kept
 // quads from firstQuad on.
 template <typename Visit>
-void ForEachSource(ModelMesh& mesh, bool keepQuads, int32_t firstQuad, Visit visit) {
+void ForEachSource(ModelMesh& mesh, const Fate* fates, int32_t firstQuad, Visit visit) {
   int32_t triangle = 0;
   int32_t quad = firstQuad;
   for (int32_t p = 0; p < mesh.polygonCount; ++p) {
+    const Fate fate = fates[p];
+    if (fate == Fate::kDropped) continue;
     ModelPolygon& source = mesh.polygons[p];
-    const int32_t n = source.cornerCount;
-    if (n < 3) continue;
-    const bool keptQuad = n == 4 && keepQuads;
-    const bool whole = (n == 3 || keptQuad) && HasFullCorners(source);
-    const Fate fate = whole ? Fate::kMoved : keptQuad ? Fate::kCopiedQuad : Fate::kSplit;
+    const bool keptQuad = fate == Fate::kCopiedQuad || (fate == Fate::kMoved && source.cornerCount == 4);
     visit(source, fate, keptQuad ? quad++ : triangle);
-    if (!keptQuad) triangle += n - 2;
+    if (!keptQuad) triangle += source.cornerCount - 2;
   }
 }
 
@@ -75,19 +74,33 @@ int32_t SplitMesh(SceneModel& model, int32_t m, bool keepQuads) {
   ModelMesh& mesh = model.meshes[m];
   if (!mesh.polygons) return 1;
   const int32_t firstSplit = keepQuads ? 5 : 4;  // fewest corners that are split
+  bool anySplit = false;
+  for (int32_t p = 0; p < mesh.polygonCount && !anySplit; ++p) {
+    anySplit = mesh.polygons[p].cornerCount >= firstSplit;
+  }
+  if (!anySplit) return 1;
+
+  ScratchArray<Fate> fates(mesh.polygonCount);
+  if (!fates.ok()) return 0;
   int64_t triangles = 0;
   int64_t quads = 0;
-  bool anySplit = false;
   for (int32_t p = 0; p < mesh.polygonCount; ++p) {
-    const int32_t n = mesh.polygons[p].cornerCount;
-    anySplit = anySplit || n >= firstSplit;
-    if (n == 4 && keepQuads) {
+    const ModelPolygon& source = mesh.polygons[p];
+    const int32_t n = source.cornerCount;
+    const bool keptQuad = n == 4 && keepQuads;
+    if (n < 3) {
+      fates[p] = Fate::kDropped;
+    } else if ((n == 3 || keptQuad) && HasFullCorners(source)) {
+      fates[p] = Fate::kMoved;
+    } else {
+      fates[p] = keptQuad ? Fate::kCopiedQuad : Fate::kSplit;
+    }
+    if (keptQuad) {
       ++quads;
     } else if (n >= 3) {
       triangles += n - 2;
     }
   }
-  if (!anySplit) return 1;
   if (triangles + quads > std::numeric_limits<int32_t>::max()) return 0;
 
   SpareMesh built;
@@ -95,7 +108,7 @@ int32_t SplitMesh(SceneModel& model, int32_t m, bool keepQuads) {
   ModelPolygon* out = built.polygons;
   const int32_t firstQuad = int32_t(triangles);
   bool ok = true;
-  ForEachSource(mesh, keepQuads, firstQuad, [&](ModelPolygon& source, Fate fate, int32_t slot) {
+  ForEachSource(mesh, fates.data(), firstQuad, [&](ModelPolygon& source, Fate fate, int32_t slot) {
     if (fate == Fate::kCopiedQuad) {
       ok = ok && out[slot].AllocCorners(4);
     } else if (fate == Fate::kSplit) {
@@ -103,7 +116,7 @@ int32_t SplitMesh(SceneModel& model, int32_t m, bool keepQuads) {
     }
   });
   if (!ok) return 0;
-  ForEachSource(mesh, keepQuads, firstQuad, [&](ModelPolygon& source, Fate fate, int32_t slot) {
+  ForEachSource(mesh, fates.data(), firstQuad, [&](ModelPolygon& source, Fate fate, int32_t slot) {
     if (fate == Fate::kCopiedQuad) {
       CopyQuad(out[slot], source);
     } else if (fate == Fate::kSplit && ok) {
@@ -113,7 +126,7 @@ int32_t SplitMesh(SceneModel& model, int32_t m, bool keepQuads) {
     }
   });
   if (!ok) return 0;
-  ForEachSource(mesh, keepQuads, firstQuad, [&](ModelPolygon& source, Fate fate, int32_t slot) {
+  ForEachSource(mesh, fates.data(), firstQuad, [&](ModelPolygon& source, Fate fate, int32_t slot) {
     if (fate != Fate::kMoved) return;
     MovePolygon(out[slot], source);
     out[slot].flags = 0;
