@@ -45,6 +45,57 @@ void ExpectBones(const SceneModel& back, const SceneModel& in, bool wholeTransfo
   }
 }
 
+// The UV value the writers give a corner in channel k: the coordinate its
+// index names in the mesh's k-th set, or 0, 0.
+UvCoord WrittenUv(const ModelMesh& mesh, const ModelPolygon& polygon, int32_t k, int32_t corner) {
+  const int32_t index = polygon.uvChannels[k].uvIndices[corner];
+  if (k >= mesh.uvSetCount || index < 0 || index >= mesh.uvSets[k].coordCount) return {0, 0, 0};
+  return mesh.uvSets[k].coords[index];
+}
+
+// The polygons come back in the order they were written: version 31 mesh by
+// mesh, version 9 one mesh per group; corner r (running over all of them)
+// has UV index r in both channels, and entry r of scene UV set k holds the
+// corner's value in channel k.
+void ExpectPolygons(const SceneModel& back, const SceneModel& in, bool old) {
+  struct Written {
+    const ModelMesh* mesh;
+    const ModelPolygon* polygon;
+  };
+  std::vector<std::vector<Written>> meshes(size_t(old ? in.groupCount : in.meshCount));
+  for (int32_t m = 0; m < in.meshCount; ++m) {
+    for (int32_t p = 0; p < in.meshes[m].polygonCount; ++p) {
+      const ModelPolygon& polygon = in.meshes[m].polygons[p];
+      meshes[size_t(old ? polygon.group : m)].push_back({&in.meshes[m], &polygon});
+    }
+  }
+  ASSERT_EQ(back.meshCount, int32_t(meshes.size()));
+  ASSERT_EQ(back.uvSetCount, 2);
+  int32_t r = 0;
+  for (int32_t j = 0; j < back.meshCount; ++j) {
+    ASSERT_EQ(back.meshes[j].polygonCount, int32_t(meshes[size_t(j)].size()));
+    for (int32_t i = 0; i < back.meshes[j].polygonCount; ++i) {
+      SCOPED_TRACE(testing::Message() << "mesh " << j << " polygon " << i);
+      const ModelPolygon& a = back.meshes[j].polygons[i];
+      const Written& e = meshes[size_t(j)][size_t(i)];
+      ASSERT_EQ(a.cornerCount, e.polygon->cornerCount);
+      EXPECT_EQ(a.group, old ? j : e.polygon->group);
+      EXPECT_EQ(a.material, e.polygon->material);
+      for (int32_t c = 0; c < a.cornerCount; ++c) {
+        EXPECT_EQ(a.cornerVertices[c], e.polygon->cornerVertices[c]);
+        for (int32_t k = 0; k < 2; ++k) {
+          EXPECT_EQ(a.uvChannels[k].uvIndices[c], r + c);
+          ASSERT_GT(back.uvSets[k].coordCount, r + c);
+          const UvCoord expected = WrittenUv(*e.mesh, *e.polygon, k, c);
+          EXPECT_EQ(back.uvSets[k].coords[r + c].u, expected.u) << "channel " << k << " corner " << c;
+          EXPECT_EQ(back.uvSets[k].coords[r + c].v, expected.v) << "channel " << k << " corner " << c;
+        }
+      }
+      r += a.cornerCount;
+    }
+  }
+}
+
 // Loading changes the current directory to the scene's; it is put back.
 class SaveRoundTrip : public testing::Test {
  protected:
@@ -54,9 +105,9 @@ class SaveRoundTrip : public testing::Test {
   }
   void TearDown() override { plat::ChangeDirectory(savedDirectory_); }
 
-  // Saves the sample scene into a target and loads the target.
-  void SaveAndLoad(bool old) {
-    BuildSavedScene(saver.model);
+  // Saves a scene into a target and loads the target.
+  void SaveAndLoad(bool old, void (*build)(SceneModel&) = BuildSavedScene) {
+    build(saver.model);
     target_ = dir_.File(u"scene.tvx");
     const std::u16string temporary = dir_.File(u"inner.tmp");
     int written = 0;
@@ -136,6 +187,8 @@ class SaveRoundTrip : public testing::Test {
       EXPECT_EQ(m.headerCounts[kHeaderUvSets], 2);  // none stored: two made
     }
   }
+
+  void ExpectPreparedSceneBack(bool old);
 
   ScopedSceneFile saver;
   ScopedSceneFile reader;
@@ -374,5 +427,33 @@ TEST_F(SaveRoundTrip, OldVersion) {
   ExpectBones(back, in, false);
   ExpectSameAnimations(back, in);
 }
+
+// A scene as the exporter leaves it, prepared for saving and saved: what the
+// reader gives back is the prepared model.
+void SaveRoundTrip::ExpectPreparedSceneBack(bool old) {
+  SaveAndLoad(old, [](SceneModel& model) {
+    BuildExportedScene(model);
+    model.PrepareForSave();
+  });
+  if (HasFatalFailure()) return;
+  ExpectHeadersCountsAndOffsets(old);
+  const SceneModel& in = saver.model;
+  const SceneModel& back = reader.model;
+  // The preparation made one mesh and one group per former mesh, and moved
+  // every vertex into the scene list.
+  ASSERT_EQ(in.meshCount, 1);
+  ASSERT_EQ(back.groupCount, 2);
+  EXPECT_EQ(Wide(back.groups[0].name), u"Hull");
+  EXPECT_EQ(Wide(back.groups[1].name), u"Fin");
+  ExpectSameVertices(back, in, true, true);
+  ExpectPolygons(back, in, old);
+  ExpectBones(back, in, !old);
+  ExpectSameAnimations(back, in);
+  ASSERT_EQ(back.materialCount, 1);
+  EXPECT_EQ(Wide(back.materials[0].layers[0]->body.file.fileName), Texture("paint.png"));
+}
+
+TEST_F(SaveRoundTrip, PreparedSceneAsVersion31) { ExpectPreparedSceneBack(false); }
+TEST_F(SaveRoundTrip, PreparedSceneAsVersion9) { ExpectPreparedSceneBack(true); }
 
 }  // namespace

@@ -192,6 +192,83 @@ void BuildSavedScene(SceneModel& model) {
   walk->tracks[1].AddScaleKey(0.5f, {1, 2, 1});
 }
 
+void BuildExportedScene(SceneModel& model) {
+  ModelBone* root = model.AddBone(-1);
+  root->name.SetWide(u"Root");
+  root->key = 1001;
+  root->transform.origin = {0, 1, 0};
+  root->transform.rotation = {0, 0, 0.6f, 0.8f};
+  root->transform.scale = {1, 1, 1};
+  ModelBone* arm = model.AddBone(0);
+  arm->name.SetWide(u"Arm");
+  arm->key = 1002;
+  arm->transform.origin = {1, 0, 0};
+  arm->transform.rotation = {0, 0, 0, 1};
+  arm->transform.scale = {2, 2, 2};
+
+  ModelMaterial* paint = model.AddMaterial(u"Paint");
+  paint->AllocLayers(1);
+  paint->CreateLayer(0, 1, 1)->body.file.fileName.SetNarrow("C:\\tex\\paint.png");
+
+  ModelMesh* hull = model.AddMesh();
+  CopyWideName(hull->name, u"Hull");
+  hull->key = 1001;
+  hull->AllocVertices(4);
+  for (int32_t v = 0; v < 4; ++v) {
+    hull->vertices[v].position = {float(v), 0, float(v % 2)};
+    hull->vertices[v].color = {0.25f * float(v), 0, 1, 1};
+  }
+  hull->AllocUvSets(2);
+  for (int32_t k = 0; k < 2; ++k) {
+    hull->uvSets[k].AllocCoords(4);
+    for (int32_t c = 0; c < 4; ++c) hull->uvSets[k].coords[c] = {0, 0.25f * float(c), float(k) + 0.5f};
+  }
+  hull->AllocPolygons(2);
+  const int32_t hullCorners[2][4] = {{0, 1, 2, 3}, {2, 1, 0, -1}};
+  for (int32_t p = 0; p < 2; ++p) {
+    ModelPolygon& polygon = hull->polygons[p];
+    polygon.AllocCorners(p == 0 ? 4 : 3);
+    polygon.material = p == 0 ? 0 : -1;
+    for (int32_t c = 0; c < polygon.cornerCount; ++c) {
+      polygon.cornerVertices[c] = hullCorners[p][c];
+      polygon.uvChannels[0].uvIndices[c] = hullCorners[p][c];
+      polygon.uvChannels[1].uvIndices[c] = 3 - hullCorners[p][c];
+    }
+  }
+
+  ModelMesh* fin = model.AddMesh();
+  CopyWideName(fin->name, u"Fin");
+  fin->key = 2000;
+  fin->skinned = 1;
+  fin->AllocVertices(3);
+  for (int32_t v = 0; v < 3; ++v) {
+    fin->vertices[v].position = {0, float(v), 5};
+    *fin->vertices[v].AddWeight() = {1, 0.5f};
+    *fin->vertices[v].AddWeight() = {0, 1.5f};
+  }
+  fin->AllocUvSets(1);
+  fin->uvSets[0].AllocCoords(3);
+  for (int32_t c = 0; c < 3; ++c) fin->uvSets[0].coords[c] = {0, 0.5f, 0.125f * float(c)};
+  fin->AllocPolygons(1);
+  fin->polygons[0].AllocCorners(3);
+  fin->polygons[0].material = 0;
+  for (int32_t c = 0; c < 3; ++c) {
+    fin->polygons[0].cornerVertices[c] = c;
+    fin->polygons[0].uvChannels[0].uvIndices[c] = c;
+    fin->polygons[0].uvChannels[1].uvIndices[c] = c;  // the mesh has no second set
+  }
+
+  ModelAnimation* take = model.AddAnimation();
+  take->name.SetWide(u"Take");
+  take->frameRate = 25;
+  take->AllocTracks(2);
+  take->tracks[0].AddPositionKey(-0.2f, {0, 1, 0});
+  take->tracks[0].AddPositionKey(0.4f, {0, 2, 0});
+  take->tracks[0].AddRotationKey(0, {0, 0, 0.6f, 0.8f});
+  take->tracks[1].AddRotationKey(0.2f, {0, 0, 0, -1});
+  take->tracks[1].AddScaleKey(0.4f, {4, 2, 2});
+}
+
 void AddCountingMesh(SceneModel& model, int32_t firstVertex, std::initializer_list<int32_t> corners) {
   ModelMesh* mesh = model.AddMesh();
   int32_t total = 0;

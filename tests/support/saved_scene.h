@@ -18,6 +18,14 @@
 // directories.
 void BuildSavedScene(SceneModel& model);
 
+// A scene as the exporter leaves it, before the save preparation: two bones
+// with host keys and an animation of one track per bone with keys before
+// time 0; a material; mesh "Hull" with its own four vertices, a quad and a
+// triangle, two UV sets and the key of the first bone (not skinned: the
+// preparation binds it to that bone); mesh "Fin", skinned, with three
+// weighted vertices, a triangle and one UV set. No groups.
+void BuildExportedScene(SceneModel& model);
+
 // A mesh of polygons with the given corner counts, in one group each (group
 // index = polygon index), vertices firstVertex, firstVertex + 1, ..., UV
 // indices 0, 1, ... into two
