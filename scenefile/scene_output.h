@@ -42,6 +42,8 @@ struct SceneOutput {
   // file or a position that cannot be had.
   bool Begin(plat::File* openFile);
   bool Failed() const { return failed; }
+  // Makes the output fail: nothing more is written.
+  void Fail() { failed = true; }
   // The file position of the next byte put.
   uint32_t Position() const { return uint32_t(flushedEnd + used); }
 

@@ -98,7 +98,7 @@ void WriteUvSets(SceneOutput& out, const SceneFile& file) {
     }
   }
   if (corners > UINT32_MAX) {
-    out.failed = true;
+    out.Fail();  // the count could not be written
     return;
   }
   out.U32(2);
