@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-#include "model/byte_order.h"
 #include "model/counted_array.h"
 #include "model/path_utils.h"
 #include "platform/platform.h"
@@ -17,8 +16,8 @@ namespace {
 constexpr uint32_t kOuterVersion = 8;
 constexpr uint32_t kOuterFlags = kSceneFlagPacked | kSceneFlagColors;
 
-// The bytes of a file that are not read any more, and the memory of the
-// packing; released at the end of the scope.
+// The inner file's bytes and the packed stream; released at the end of the
+// scope.
 struct PackingBuffers {
   uint8_t* inner = nullptr;
   uint8_t* packed = nullptr;
@@ -49,7 +48,7 @@ int ReadInnerFile(const char16_t* path, PackingBuffers& buffers, uint32_t& lengt
 int WriterFinished(const SceneFileHeader& header, const uint8_t* inner, uint32_t length, int slotCount) {
   if (header.slots[kSlotSize] != length || length < uint32_t(slotCount) * 4) return 0;
   uint8_t expected[sizeof header.slots];
-  for (int i = 0; i < slotCount; ++i) StoreU32LE(expected + 4 * i, header.slots[i]);
+  StoreHeaderSlots(expected, header, slotCount);
   return std::memcmp(expected, inner, size_t(slotCount) * 4) == 0;
 }
 
@@ -64,7 +63,7 @@ int ReplaceTarget(const char16_t* targetPath, const SceneFileHeader& header, int
   char16_t sibling[kMaxPath] = {};
   if (!plat::TempFileName(directory, u"tvx", sibling, kMaxPath)) return 0;
   uint8_t outer[sizeof header.slots];
-  for (int i = 0; i < slotCount; ++i) StoreU32LE(outer + 4 * i, header.slots[i]);
+  StoreHeaderSlots(outer, header, slotCount);
   plat::File* file = plat::OpenFile(sibling, plat::OpenMode::Write);
   bool ok = file && WriteFileBytes(file, outer, size_t(slotCount) * 4) &&
             WriteFileBytes(file, stream, streamLength);

@@ -19,6 +19,10 @@ bool WriteFileBytes(plat::File* file, const void* data, size_t n) {
 
 void FailNthFileWrite(int n) { g_failWriteCountdown = n > 0 ? n : 0; }
 
+void StoreHeaderSlots(uint8_t* bytes, const SceneFileHeader& header, int slotCount) {
+  for (int i = 0; i < slotCount; ++i) StoreU32LE(bytes + 4 * i, header.slots[i]);
+}
+
 bool SceneOutput::Begin(plat::File* openFile) {
   file = openFile;
   used = 0;
@@ -113,7 +117,7 @@ bool SceneOutput::Flush() {
 bool SceneOutput::RewriteHeader(const SceneFileHeader& header, int slotCount) {
   if (!Flush()) return false;
   uint8_t bytes[sizeof header.slots];
-  for (int i = 0; i < slotCount; ++i) StoreU32LE(bytes + 4 * i, header.slots[i]);
+  StoreHeaderSlots(bytes, header, slotCount);
   if (!plat::SeekFile(file, 0) || !WriteFileBytes(file, bytes, size_t(slotCount) * 4)) {
     failed = true;
     return false;

@@ -16,6 +16,10 @@ struct SceneFileHeader;
 // Writes n bytes at the file's position; false when the write fails.
 bool WriteFileBytes(plat::File* file, const void* data, size_t n);
 
+// The first slotCount slots of the record as they are stored: little-endian,
+// 4 bytes each.
+void StoreHeaderSlots(uint8_t* bytes, const SceneFileHeader& header, int slotCount);
+
 // Bytes the packing gives zlib for the stream of an inner file of that
 // length: the length, 12, and a tenth of it in single precision, truncated;
 // the sum in 32 bits.
