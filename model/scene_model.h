@@ -276,4 +276,18 @@ struct SceneModel {
   // Brings a model as a file describes it into the form the importer
   // expects; always completes. Run by the reader after every successful parse.
   void CleanUpAfterRead();
+
+  // ---- removal of unused vertices and degenerate polygons ----------------
+  // Both removals below; when either removed something, the scene edges and
+  // the UV edges of every scene UV set are freed. Returns 1.
+  int32_t RemoveOrphanGeometry();
+  // Removes the scene vertices that no corner of any mesh's polygon names;
+  // the survivors keep their order, weights and flags, and the corners are
+  // remapped (indices outside the old list stay). Returns the number
+  // removed; 0 changes nothing but vertex flag 4. Needs meshes.
+  int32_t RemoveOrphanVertices();
+  // In a model of exactly one mesh, removes the polygons that name one vertex
+  // index at two corners (they get polygon flag 1 first); all of them
+  // removed leaves no mesh. Returns the number removed.
+  int32_t RemoveDegeneratePolygons();
 };
