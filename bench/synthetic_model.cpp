@@ -64,3 +64,29 @@ void BuildGridMesh(SceneModel& model, int32_t polygons, int32_t hardEvery) {
     }
   }
 }
+
+void BuildFanMesh(SceneModel& model, int32_t triangles, int32_t hardEvery) {
+  model.Clear();
+  model.AllocVertices(triangles + 1);
+  model.vertices[0].position = {0, 0, 0};
+  for (int32_t i = 0; i < triangles; ++i) {
+    const double angle = 6.283185307179586 * i / triangles;
+    model.vertices[i + 1].position = {float(std::cos(angle)), float(std::sin(angle)), 0};
+  }
+  model.AllocMeshes(1);
+  ModelMesh& mesh = model.meshes[0];
+  mesh.AllocPolygons(triangles);
+  for (int32_t i = 0; i < triangles; ++i) {
+    ModelPolygon& polygon = mesh.polygons[i];
+    polygon.AllocCorners(3);
+    polygon.cornerVertices[0] = 0;
+    polygon.cornerVertices[1] = i + 1;
+    polygon.cornerVertices[2] = (i + 1) % triangles + 1;
+  }
+  // Spoke s runs from the centre to vertex s + 1: corner 0 of triangle s and
+  // corner 2 of the triangle before it.
+  for (int32_t s = 0; hardEvery > 0 && s < triangles; s += hardEvery) {
+    mesh.polygons[s].cornerEdgeFlags[0] = 0x200;
+    mesh.polygons[(s + triangles - 1) % triangles].cornerEdgeFlags[2] = 0x200;
+  }
+}

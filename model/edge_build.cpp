@@ -2,6 +2,7 @@
 // from the polygon corners.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "model/edge_table.h"
 #include "model/scene_model.h"
@@ -37,6 +38,13 @@ int SceneModel::BuildEdges() {
   if (!table.Init(vertexCount)) return 0;
   ModelMesh& mesh = meshes[0];
   const int32_t polygonTotal = mesh.polygons ? mesh.polygonCount : 0;
+  // Room made at once for half as many pairs as there are corners: every
+  // edge inside a closed mesh is named by two corners.
+  int64_t corners = 0;
+  for (int32_t p = 0; p < polygonTotal; ++p) {
+    if (CornerVertices(mesh.polygons[p])) corners += mesh.polygons[p].cornerCount;
+  }
+  if (!table.Reserve(int32_t(std::min<int64_t>(corners / 2 + 1, std::numeric_limits<int32_t>::max())))) return 0;
 
   for (int32_t p = 0; p < polygonTotal; ++p) {
     ModelPolygon& polygon = mesh.polygons[p];

@@ -1,5 +1,8 @@
 #include "model/edge_table.h"
 
+#include <cstring>
+#include <limits>
+
 #include "model/counted_array.h"
 
 namespace {
@@ -12,7 +15,10 @@ EdgeTable::~EdgeTable() { Clear(); }
 
 void EdgeTable::Clear() {
   FreeArray(listCount_, lists_, NoRelease{});
-  FreeArray(nodeCount_, nodes_, NoRelease{});
+  ModelRelease(nodes_);
+  nodes_ = nullptr;
+  nodeCount_ = 0;
+  nodeCapacity_ = 0;
   freeNode_ = -1;
   pairCount_ = 0;
   index_.Clear();
@@ -22,6 +28,23 @@ int EdgeTable::Init(int32_t n) {
   Clear();
   if (n <= 0) return 0;
   return AllocArray(listCount_, lists_, n, NoRelease{}, EmptyList);
+}
+
+bool EdgeTable::GrowNodes(int64_t n) {
+  if (n <= nodeCapacity_) return true;
+  if (n > std::numeric_limits<int32_t>::max()) return false;
+  EdgeNode* nodes = static_cast<EdgeNode*>(ModelAllocate(sizeof(EdgeNode) * size_t(n)));
+  if (!nodes) return false;
+  if (nodeCount_ > 0) std::memcpy(nodes, nodes_, sizeof(EdgeNode) * size_t(nodeCount_));
+  ModelRelease(nodes_);
+  nodes_ = nodes;
+  nodeCapacity_ = int32_t(n);
+  return true;
+}
+
+int EdgeTable::Reserve(int32_t n) {
+  if (n <= 0) return 1;
+  return GrowNodes(n) && index_.Reserve(n) ? 1 : 0;
 }
 
 void EdgeTable::ClearList(int32_t v) {
@@ -57,8 +80,8 @@ int EdgeTable::AddPair(int32_t a, int32_t b) {
   int32_t i = freeNode_;
   if (i >= 0) {
     freeNode_ = nodes_[i].next;
-  } else if (AppendToArray(nodeCount_, nodes_, NoDefaults{})) {
-    i = nodeCount_ - 1;
+  } else if (nodeCount_ < nodeCapacity_ || GrowNodes(nodeCapacity_ < 8 ? 8 : int64_t(nodeCapacity_) * 2)) {
+    i = nodeCount_++;
   } else {
     index_.Remove(lower, higher);
     return 0;

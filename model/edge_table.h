@@ -36,6 +36,9 @@ class EdgeTable {
   // n empty lists, the old ones freed; 0 for n of 0 or less or a failed
   // allocation (the table is then empty).
   int Init(int32_t n);
+  // Makes room for n pairs, so that adding them allocates nothing more;
+  // 0 when memory cannot be had (the table is as it was).
+  int Reserve(int32_t n);
   // Frees every list and node.
   void Clear();
   // Frees the nodes of list v.
@@ -59,13 +62,16 @@ class EdgeTable {
 
  private:
   bool Valid(int32_t v) const { return v >= 0 && v < listCount_; }
+  // Room for n nodes in all; false when memory cannot be had.
+  bool GrowNodes(int64_t n);
   // The node of the pair, or -1.
   int32_t FindNode(int32_t a, int32_t b);
 
   int32_t listCount_ = 0;
   EdgeList* lists_ = nullptr;
-  int32_t nodeCount_ = 0;  // nodes made, free ones included (a counted array)
-  EdgeNode* nodes_ = nullptr;
+  int32_t nodeCount_ = 0;  // nodes made, free ones included
+  int32_t nodeCapacity_ = 0;
+  EdgeNode* nodes_ = nullptr;  // a model block
   int32_t freeNode_ = -1;  // freed nodes, linked through `next`
   int32_t pairCount_ = 0;
   PairIndex index_;  // (lower vertex, higher vertex) -> node

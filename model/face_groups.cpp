@@ -44,6 +44,28 @@ struct Arrow {
   bool operator==(const Arrow& o) const { return from == o.from && to == o.to; }
 };
 
+// n elements of working storage: on the stack up to N, else a model block
+// (test ok()). Most vertices have a handful of faces, so most joins
+// allocate nothing.
+template <typename T, int32_t N>
+class SmallScratch {
+ public:
+  explicit SmallScratch(int64_t n) : heap_(n > N ? n : 0) { items_ = n > N ? heap_.data() : local_; }
+  SmallScratch(const SmallScratch&) = delete;
+  SmallScratch& operator=(const SmallScratch&) = delete;
+  bool ok() const { return items_ != nullptr; }
+  T* data() { return items_; }
+  T& operator[](int64_t i) { return items_[i]; }
+
+ private:
+  T local_[N];
+  ScratchArray<T> heap_;
+  T* items_;
+};
+
+constexpr int32_t kLocalGroups = 32;
+constexpr int32_t kLocalArrows = 128;
+
 // Calls visit(d) for every face d != a that one of polygon a's corner edges
 // without the split flag has on either side.
 template <typename Edge, typename Visit>
@@ -95,9 +117,9 @@ class GroupBlocks {
   int32_t size() const { return n_; }
 
  private:
-  ScratchArray<int32_t> parent_;
-  ScratchArray<int32_t> next_;
-  ScratchArray<int32_t> tail_;
+  SmallScratch<int32_t, kLocalGroups> parent_;
+  SmallScratch<int32_t, kLocalGroups> next_;
+  SmallScratch<int32_t, kLocalGroups> tail_;
   int32_t n_;
 };
 
@@ -149,7 +171,7 @@ int MergeGroups(FaceGroupSet& set, const EdgeSource<Edge>& source) {
   // group first.
   int64_t faceTotal = 0;
   for (int32_t g = 0; g < n; ++g) faceTotal += set.groups[g].faces.values ? set.groups[g].faces.count : 0;
-  ScratchArray<FaceInGroup> holders(faceTotal);
+  SmallScratch<FaceInGroup, kLocalGroups> holders(faceTotal);
   if (faceTotal > 0 && !holders.ok()) return 0;
   int64_t h = 0;
   for (int32_t g = 0; g < n; ++g) {
@@ -182,8 +204,8 @@ int MergeGroups(FaceGroupSet& set, const EdgeSource<Edge>& source) {
   int64_t arrowTotal = 0;
   forEachArrow([&](Arrow) { ++arrowTotal; });
   if (arrowTotal == 0) return 1;
-  ScratchArray<Arrow> arrows(arrowTotal);
-  ScratchArray<int32_t> firstArrow(int64_t(n) + 1);
+  SmallScratch<Arrow, kLocalArrows> arrows(arrowTotal);
+  SmallScratch<int32_t, kLocalGroups + 1> firstArrow(int64_t(n) + 1);
   GroupBlocks blocks(n);
   if (!arrows.ok() || !firstArrow.ok() || !blocks.ok()) return 0;
   int64_t stored = 0;
@@ -205,7 +227,7 @@ int MergeGroups(FaceGroupSet& set, const EdgeSource<Edge>& source) {
       if (x != y) blocks.Join(x < y ? x : y, x < y ? y : x);
     }
   } else {
-    ScratchArray<int32_t> heap(arrowCount);
+    SmallScratch<int32_t, kLocalArrows> heap(arrowCount);
     if (!heap.ok()) return 0;
     int32_t a = 0;
     for (int32_t g = 0; g <= n; ++g) {
@@ -217,12 +239,13 @@ int MergeGroups(FaceGroupSet& set, const EdgeSource<Edge>& source) {
 
   // Every block root gets the faces of its block, groups in ascending order;
   // the lists are made first, so that a failure changes nothing.
-  ScratchArray<IntList> joined(n);
-  if (!joined.ok()) return 0;
-  for (int32_t g = 0; g < n; ++g) joined[g] = {0, nullptr};
-  ScratchArray<int32_t> sizes(n);
-  if (!sizes.ok()) return 0;
-  sizes.Fill(n, 0);
+  SmallScratch<IntList, kLocalGroups> joined(n);
+  SmallScratch<int32_t, kLocalGroups> sizes(n);
+  if (!joined.ok() || !sizes.ok()) return 0;
+  for (int32_t g = 0; g < n; ++g) {
+    joined[g] = {0, nullptr};
+    sizes[g] = 0;
+  }
   for (int32_t g = 0; g < n; ++g) sizes[blocks.Root(g)] += set.groups[g].faces.values ? set.groups[g].faces.count : 0;
   bool made = true;
   for (int32_t g = 0; g < n && made; ++g) {

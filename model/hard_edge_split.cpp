@@ -84,7 +84,14 @@ int32_t SceneModel::SplitFlaggedVertices() {
   // The faces of every vertex, in the order the edges name them. The index
   // answers whether a vertex has a face already, and later which copy of the
   // vertex the face takes.
+  // A polygon is a face of each of its corners' vertices: room for as many
+  // entries as mesh 0 has corners, made at once.
   PairIndex copyOfFace;
+  int64_t corners = 0;
+  for (int32_t p = 0; meshes[0].polygons && p < meshes[0].polygonCount; ++p) {
+    corners += meshes[0].polygons[p].cornerVertices ? meshes[0].polygons[p].cornerCount : 0;
+  }
+  if (!copyOfFace.Reserve(corners)) return 0;
   auto addFace = [&](int32_t v, int32_t face) {
     if (v < 0 || v >= oldCount) return true;
     bool added = false;

@@ -284,9 +284,10 @@ struct RandomFaces {
   ScopedModel model;
   std::vector<std::vector<int32_t>> groups;
 
-  RandomFaces(std::mt19937& random, bool uv) {
-    const int32_t polygons = 3 + int32_t(random() % 10);
-    const int32_t edges = 1 + int32_t(random() % 12);
+  // `large`: more groups and joins than a vertex usually has.
+  RandomFaces(std::mt19937& random, bool uv, bool large) {
+    const int32_t polygons = 3 + int32_t(random() % (large ? 120 : 10));
+    const int32_t edges = 1 + int32_t(random() % (large ? 150 : 12));
     model.AllocMeshes(1);
     ModelMesh& mesh = model.meshes[0];
     mesh.AllocPolygons(polygons);
@@ -314,7 +315,7 @@ struct RandomFaces {
       }
     }
     // Faces in groups of up to three, some groups empty, some faces absent.
-    groups.resize(size_t(1 + random() % 9));
+    groups.resize(size_t(1 + random() % (large ? 90 : 9)));
     for (int32_t p = 0; p < polygons; ++p) {
       if (random() % 5 != 0) groups[random() % groups.size()].push_back(p);
     }
@@ -327,7 +328,7 @@ TEST(FaceGroupSet, MergeConnectedSameAsPlainPasses) {
   for (int round = 0; round < 3000; ++round) {
     SCOPED_TRACE(round);
     const bool uv = round % 3 == 2;
-    RandomFaces faces(random, uv);
+    RandomFaces faces(random, uv, round % 10 == 0);
     ScopedSet set;
     ASSERT_EQ(set.InitGroups(int32_t(faces.groups.size())), 1);
     for (size_t g = 0; g < faces.groups.size(); ++g) {
