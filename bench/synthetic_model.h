@@ -19,6 +19,11 @@ inline constexpr int64_t kBenchSizes[] = {10'000, 100'000, 1'000'000};
 inline constexpr int32_t kBenchTracks = 16;
 void BuildAnimatedModel(SceneModel& model, int32_t keys);
 
+// Gives the model one mesh (the old meshes freed) of `polygons` polygons of
+// `corners` corners each, as AllocCorners leaves them: vertex indices -1,
+// all per-corner arrays and two UV channels.
+ModelMesh& AddPolygonMesh(SceneModel& model, int32_t polygons, int32_t corners);
+
 // One mesh of `polygons` quads on a grid of scene vertices (about
 // sqrt(polygons) quads a row, rows sharing their vertices), each quad with
 // all per-corner arrays and two UV channels as AllocCorners leaves them. The
