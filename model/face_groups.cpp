@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "model/counted_array.h"
-#include "model/model_scratch.h"
+#include "model/op_support.h"
 #include "model/scene_model.h"
 
 namespace {

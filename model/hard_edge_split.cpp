@@ -4,6 +4,7 @@
 
 #include "model/counted_array.h"
 #include "model/face_groups.h"
+#include "model/op_support.h"
 #include "model/pair_index.h"
 #include "model/scene_model.h"
 
@@ -13,24 +14,6 @@ constexpr uint32_t kHardEdgeFlag = 0x200;       // edge and corner edge flag (in
 constexpr uint32_t kSplitEdgeFlag = 0x10;       // edge: the split runs along it
 constexpr uint32_t kSplitVertexFlag = 0x40;     // vertex: it is split
 constexpr uint32_t kSplitPolygonFlag = 0x2000;  // polygon: it borders a split edge
-
-// A vertex list made apart from the model, freed with its weight lists
-// unless it was handed over.
-struct SpareVertices {
-  SceneModel holder;
-  SpareVertices() = default;
-  SpareVertices(const SpareVertices&) = delete;
-  SpareVertices& operator=(const SpareVertices&) = delete;
-  ~SpareVertices() { holder.FreeVertices(); }
-
-  void HandTo(SceneModel& model) {
-    model.FreeVertices();
-    model.vertexCount = holder.vertexCount;
-    model.vertices = holder.vertices;
-    holder.vertexCount = 0;
-    holder.vertices = nullptr;
-  }
-};
 
 // Position, colour and a copy of the weight list of source; the rest of
 // target stays as allocated. False when the weights cannot be had.
@@ -134,9 +117,9 @@ int32_t SceneModel::SplitFlaggedVertices() {
   if (copies == 0) return 1;
   if (oldCount + copies > std::numeric_limits<int32_t>::max()) return 0;
 
-  SpareVertices fresh;
-  if (!fresh.holder.AllocVertices(int32_t(oldCount + copies))) return 0;
-  ModelVertex* made = fresh.holder.vertices;
+  SpareModel fresh;
+  if (!fresh.AllocVertices(int32_t(oldCount + copies))) return 0;
+  ModelVertex* made = fresh.vertices;
   for (int32_t v = 0; v < oldCount; ++v) {
     if (!CopyVertex(made[v], vertices[v])) return 0;
   }
@@ -166,7 +149,7 @@ int32_t SceneModel::SplitFlaggedVertices() {
   }
 
   table.Clear();
-  fresh.HandTo(*this);
+  ReplaceList(vertexCount, vertices, fresh.vertexCount, fresh.vertices, &ModelVertex::FreeWeights);
   RemoveOrphanVertices();
   return int32_t(copies);
 }

@@ -2,7 +2,7 @@
 // name one vertex twice.
 #include <algorithm>
 
-#include "model/model_scratch.h"
+#include "model/op_support.h"
 #include "model/scene_model.h"
 
 namespace {
@@ -71,7 +71,7 @@ int32_t SceneModel::RemoveOrphanVertices() {
   }
 
   ScratchArray<int32_t> remap(count);
-  SceneModel kept;  // holds the new list until it replaces the old one
+  SpareModel kept;
   if (!remap.ok() || !kept.AllocVertices(used)) return 0;
   int32_t next = 0;
   for (int32_t v = 0; v < count; ++v) {
@@ -89,9 +89,7 @@ int32_t SceneModel::RemoveOrphanVertices() {
       if (v >= 0 && v < count) v = remap[v];
     }
   });
-  FreeVertices();
-  vertexCount = kept.vertexCount;
-  vertices = kept.vertices;
+  ReplaceList(vertexCount, vertices, kept.vertexCount, kept.vertices, &ModelVertex::FreeWeights);
   return removed;
 }
 
@@ -120,15 +118,15 @@ int32_t SceneModel::RemoveDegeneratePolygons() {
     return removed;
   }
 
-  SpareMeshes fresh;
-  if (!fresh.MakeOne() || !fresh.mesh().AllocPolygons(count - removed)) return 0;
+  SpareModel fresh;  // its mesh 0 as AllocMeshes makes it
+  if (!fresh.AllocMeshes(1) || !fresh.meshes[0].AllocPolygons(count - removed)) return 0;
   int32_t next = 0;
   for (int32_t p = 0; p < count; ++p) {
     ModelPolygon& polygon = mesh.polygons[p];
     if (polygon.flags & kDegenerateFlag) continue;
-    fresh.mesh().polygons[next++] = polygon;  // the corner arrays change owner
+    fresh.meshes[0].polygons[next++] = polygon;  // the corner arrays change owner
     polygon = ModelPolygon{};
   }
-  fresh.HandTo(*this);
+  ReplaceList(meshCount, meshes, fresh.meshCount, fresh.meshes, &ModelMesh::Clear);
   return removed;
 }

@@ -58,10 +58,15 @@ inline void AddVertices(SceneModel& model, int32_t n) {
   for (int32_t i = 0; i < n; ++i) model.vertices[i].position = {float(i), 0, 0};
 }
 
+// The first n values of a per-corner array; empty for a missing one.
+inline std::vector<int32_t> Values(const int32_t* values, int32_t n) {
+  if (!values) return {};
+  return std::vector<int32_t>(values, values + n);
+}
+
 // The vertex indices of a polygon.
 inline std::vector<int32_t> Corners(const ModelPolygon& p) {
-  if (!p.cornerVertices) return {};
-  return std::vector<int32_t>(p.cornerVertices, p.cornerVertices + p.cornerCount);
+  return Values(p.cornerVertices, p.cornerCount);
 }
 
 // The corner vertex lists of every polygon of a mesh.
