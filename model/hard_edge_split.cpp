@@ -2,7 +2,6 @@
 // vertex on a hard edge.
 #include <limits>
 
-#include "model/counted_array.h"
 #include "model/face_groups.h"
 #include "model/op_support.h"
 #include "model/pair_index.h"

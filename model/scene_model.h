@@ -389,9 +389,9 @@ struct SceneModel {
   // 0x200) one copy per group of the polygons that meet at it, polygons being
   // grouped across edges that are not hard, and lets each polygon use the
   // copy of its group; then removes the vertices no corner names any more.
-  // Leaves edge flag 0x10 on the split edges, vertex flag 0x40 on their
-  // vertices (as they were before the vertex list was rebuilt) and polygon
-  // flag 0x2000 on their polygons, and no edge list. 0 when the model has no
+  // Every vertex of the rebuilt list keeps only its position, colour and
+  // weights (flags, normal and reserved values 0). Polygons along a split
+  // edge keep flag 0x2000; the edge list is freed. 0 when the model has no
   // mesh, no scene vertex or no edge after BuildEdges, else 1.
   int SplitHardEdges();
   // The edge list of a model of one mesh: one edge per vertex pair that
