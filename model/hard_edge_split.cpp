@@ -14,6 +14,9 @@ constexpr uint32_t kSplitEdgeFlag = 0x10;       // edge: the split runs along it
 constexpr uint32_t kSplitVertexFlag = 0x40;     // vertex: it is split
 constexpr uint32_t kSplitPolygonFlag = 0x2000;  // polygon: it borders a split edge
 
+// Vertices with up to this many faces are searched by a scan of their lists.
+constexpr int32_t kScannedFaces = 8;
+
 // Position, colour and a copy of the weight list of source; the rest of
 // target stays as allocated. False when the weights cannot be had.
 bool CopyVertex(ModelVertex& target, const ModelVertex& source) {
@@ -63,22 +66,28 @@ int32_t SceneModel::SplitFlaggedVertices() {
   VertexFaceTable table;
   if (!table.Init(oldCount)) return 0;
 
-  // The faces of every vertex, in the order the edges name them. The index
-  // answers whether a vertex has a face already, and later which copy of the
-  // vertex the face takes.
-  // A polygon is a face of each of its corners' vertices: room for as many
-  // entries as mesh 0 has corners, made at once.
+  // The faces of every vertex, in the order the edges name them. A vertex
+  // with a few faces answers whether it has one, and later which group holds
+  // it, by a scan of its own short lists; the faces of a vertex with more are
+  // also kept in an index, which answers both at once.
   PairIndex copyOfFace;
-  int64_t corners = 0;
-  for (int32_t p = 0; meshes[0].polygons && p < meshes[0].polygonCount; ++p) {
-    corners += meshes[0].polygons[p].cornerVertices ? meshes[0].polygons[p].cornerCount : 0;
-  }
-  if (!copyOfFace.Reserve(corners)) return 0;
+  auto indexed = [&](int32_t v) { return table.sets[v].faces.count > kScannedFaces; };
   auto addFace = [&](int32_t v, int32_t face) {
     if (v < 0 || v >= oldCount) return true;
+    IntList& faces = table.sets[v].faces;
+    if (!indexed(v)) {
+      if (faces.Find(face) >= 0) return true;
+      if (faces.count == kScannedFaces) {
+        for (int32_t f = 0; f < faces.count; ++f) {
+          if (!copyOfFace.Insert(v, faces.values[f], -1)) return false;
+        }
+      }
+      if (faces.count >= kScannedFaces && !copyOfFace.Insert(v, face, -1)) return false;
+      return faces.Append(face) != nullptr;
+    }
     bool added = false;
     if (!copyOfFace.Insert(v, face, -1, &added)) return false;
-    return !added || table.sets[v].faces.Append(face) != nullptr;
+    return !added || faces.Append(face) != nullptr;
   };
   for (int32_t k = 0; k < edgeCount; ++k) {
     const ModelEdge& edge = edges[k];
@@ -110,7 +119,9 @@ int32_t SceneModel::SplitFlaggedVertices() {
       group.copy = int32_t(oldCount + copies);
       ++copies;
       ++set.copyCount;
-      for (int32_t f = 0; f < group.faces.count; ++f) *copyOfFace.Find(v, group.faces.values[f]) = group.copy;
+      for (int32_t f = 0; indexed(v) && f < group.faces.count; ++f) {
+        *copyOfFace.Find(v, group.faces.values[f]) = group.copy;
+      }
     }
   }
   if (copies == 0) return 1;
@@ -140,9 +151,10 @@ int32_t SceneModel::SplitFlaggedVertices() {
       for (int32_t c = 0; c < polygon.cornerCount; ++c) {
         const int32_t v = polygon.cornerVertices[c];
         if (v < 0 || v >= oldCount || !(vertices[v].flags & kSplitVertexFlag)) continue;
-        const int32_t* copy = copyOfFace.Find(v, p);
-        if (!copy || *copy < 0) break;
-        polygon.cornerVertices[c] = *copy;
+        const int32_t* found = indexed(v) ? copyOfFace.Find(v, p) : nullptr;
+        const int32_t copy = indexed(v) ? (found ? *found : -1) : table.sets[v].FindGroup(p);
+        if (copy < 0) break;
+        polygon.cornerVertices[c] = copy;
       }
     }
   }

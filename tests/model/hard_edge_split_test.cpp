@@ -161,6 +161,48 @@ TEST(HardEdgeSplit, FanSplitsIntoTwoHalves) {
   for (const auto& polygon : corners) EXPECT_EQ(At(m.vertices[polygon[0]].position), At(positions[4]));
 }
 
+// A closed fan of 20 triangles around vertex 0, triangle i being
+// (0, i + 1, i + 2) and the last one closing the circle; the spokes to
+// vertices 1, 6 and 13 are hard, so the fan falls into three runs of
+// triangles, 0 to 4, 5 to 11 and 12 to 19.
+TEST(HardEdgeSplit, ManyFacesAtOneVertex) {
+  constexpr int32_t kTriangles = 20;
+  std::vector<Vec3f> positions = {{0, 0, 0}};
+  Polygons fan;
+  for (int32_t i = 0; i < kTriangles; ++i) {
+    const float angle = 6.2831853f * float(i) / kTriangles;
+    positions.push_back({std::cos(angle), std::sin(angle), 0});
+    fan.push_back({0, i + 1, (i + 1) % kTriangles + 1});
+  }
+  std::vector<std::pair<int, int>> hard;
+  for (int32_t s : {0, 5, 12}) {
+    hard.push_back({s, 0});                                    // centre to s + 1
+    hard.push_back({(s + kTriangles - 1) % kTriangles, 2});  // s + 1 to centre
+  }
+  ScopedModel m;
+  Build(m, positions, fan, hard);
+  ASSERT_EQ(m.SplitHardEdges(), 1);
+
+  // 17 rim vertices stay, 3 get two copies each, the centre three.
+  EXPECT_EQ(m.vertexCount, 17 + 3 * 2 + 3);
+  const Polygons corners = CornersOf(m);
+  auto run = [](int32_t i) { return i < 5 ? 0 : i < 12 ? 1 : 2; };
+  for (int32_t i = 0; i < kTriangles; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(At(m.vertices[corners[i][0]].position), At(positions[0]));
+    EXPECT_EQ(At(m.vertices[corners[i][1]].position), At(positions[i + 1]));
+    const int32_t next = (i + 1) % kTriangles;
+    // Neighbours share the centre and the rim vertex between them unless the
+    // spoke between them is hard.
+    const bool joined = run(i) == run(next);
+    EXPECT_EQ(corners[i][0] == corners[next][0], joined);
+    EXPECT_EQ(corners[i][2] == corners[next][1], joined);
+  }
+  std::set<int32_t> centres;
+  for (const auto& triangle : corners) centres.insert(triangle[0]);
+  EXPECT_EQ(centres.size(), 3u);
+}
+
 TEST(HardEdgeSplit, ModelsThatCannotBeSplit) {
   {
     ScopedModel m;  // nothing at all
