@@ -1,6 +1,7 @@
 // The clean-up after reading, on a model shaped like one a file gives.
 #include <benchmark/benchmark.h>
 
+#include <iterator>
 #include <string>
 
 #include "bench/synthetic_model.h"
@@ -73,25 +74,11 @@ void BuildReadModel(SceneModel& model, int32_t polygons) {
 
 void BM_CleanUpAfterRead(benchmark::State& state) {
   const int32_t polygons = int32_t(state.range(0));
-  SceneModel model;
-  for (auto _ : state) {
-    state.PauseTiming();
-    BuildReadModel(model, polygons);
-    state.ResumeTiming();
-    model.CleanUpAfterRead();
-    benchmark::DoNotOptimize(model.meshes);
-  }
-  model.Clear();
-  state.SetItemsProcessed(state.iterations() * polygons);
-  state.counters["per_polygon"] = benchmark::Counter(
-      double(polygons), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  TimeOnFreshModels(
+      state, "per_polygon", polygons, [&](SceneModel& model) { BuildReadModel(model, polygons); },
+      [](SceneModel& model) { model.CleanUpAfterRead(); });
 }
 
-void Sizes(benchmark::internal::Benchmark* b) {
-  for (int64_t n : kBenchSizes) b->Arg(n);
-  b->Unit(benchmark::kMillisecond);
-}
-
-BENCHMARK(BM_CleanUpAfterRead)->Apply(Sizes);
+BENCHMARK(BM_CleanUpAfterRead)->Apply(AtBenchSizes);
 
 }  // namespace

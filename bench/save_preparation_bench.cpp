@@ -77,25 +77,11 @@ void BuildExportedModel(SceneModel& model, int32_t polygons) {
 
 void BM_PrepareForSave(benchmark::State& state) {
   const int32_t polygons = int32_t(state.range(0));
-  SceneModel model;
-  for (auto _ : state) {
-    state.PauseTiming();
-    BuildExportedModel(model, polygons);
-    state.ResumeTiming();
-    model.PrepareForSave();
-    benchmark::DoNotOptimize(model.meshes);
-  }
-  model.Clear();
-  state.SetItemsProcessed(state.iterations() * polygons);
-  state.counters["per_polygon"] = benchmark::Counter(
-      double(polygons), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  TimeOnFreshModels(
+      state, "per_polygon", polygons, [&](SceneModel& model) { BuildExportedModel(model, polygons); },
+      [](SceneModel& model) { model.PrepareForSave(); });
 }
 
-void Sizes(benchmark::internal::Benchmark* b) {
-  for (int64_t n : kBenchSizes) b->Arg(n);
-  b->Unit(benchmark::kMillisecond);
-}
-
-BENCHMARK(BM_PrepareForSave)->Apply(Sizes);
+BENCHMARK(BM_PrepareForSave)->Apply(AtBenchSizes);
 
 }  // namespace
