@@ -15,6 +15,14 @@ struct Sequence {
 
 }  // namespace
 
+ModelMesh& AddPolygonMesh(SceneModel& model, int32_t polygons, int32_t corners) {
+  model.AllocMeshes(1);
+  ModelMesh& mesh = model.meshes[0];
+  mesh.AllocPolygons(polygons);
+  for (int32_t p = 0; p < polygons; ++p) mesh.polygons[p].AllocCorners(corners);
+  return mesh;
+}
+
 void BuildAnimatedModel(SceneModel& model, int32_t keys) {
   model.Clear();
   ModelAnimation& animation = *model.AddAnimation();
@@ -49,12 +57,9 @@ void BuildGridMesh(SceneModel& model, int32_t polygons, int32_t hardEvery) {
     model.vertices[v].position = {float(v % stride) + 0.1f * random.Next(),
                                   float(v / stride) + 0.1f * random.Next(), 0};
   }
-  model.AllocMeshes(1);
-  ModelMesh& mesh = model.meshes[0];
-  mesh.AllocPolygons(polygons);
+  ModelMesh& mesh = AddPolygonMesh(model, polygons, 4);
   for (int32_t p = 0; p < polygons; ++p) {
     ModelPolygon& polygon = mesh.polygons[p];
-    polygon.AllocCorners(4);
     const int32_t corner = (p / width) * stride + p % width;
     const int32_t quad[4] = {corner, corner + 1, corner + stride + 1, corner + stride};
     const bool hard = hardEvery > 0 && p % hardEvery == 0;
@@ -62,5 +67,28 @@ void BuildGridMesh(SceneModel& model, int32_t polygons, int32_t hardEvery) {
       polygon.cornerVertices[c] = quad[c];
       polygon.cornerEdgeFlags[c] = hard ? 0x200 : 0;
     }
+  }
+}
+
+void BuildFanMesh(SceneModel& model, int32_t triangles, int32_t hardEvery) {
+  model.Clear();
+  model.AllocVertices(triangles + 1);
+  model.vertices[0].position = {0, 0, 0};
+  for (int32_t i = 0; i < triangles; ++i) {
+    const double angle = 6.283185307179586 * i / triangles;
+    model.vertices[i + 1].position = {float(std::cos(angle)), float(std::sin(angle)), 0};
+  }
+  ModelMesh& mesh = AddPolygonMesh(model, triangles, 3);
+  for (int32_t i = 0; i < triangles; ++i) {
+    ModelPolygon& polygon = mesh.polygons[i];
+    polygon.cornerVertices[0] = 0;
+    polygon.cornerVertices[1] = i + 1;
+    polygon.cornerVertices[2] = (i + 1) % triangles + 1;
+  }
+  // Spoke s runs from the centre to vertex s + 1: corner 0 of triangle s and
+  // corner 2 of the triangle before it.
+  for (int32_t s = 0; hardEvery > 0 && s < triangles; s += hardEvery) {
+    mesh.polygons[s].cornerEdgeFlags[0] = 0x200;
+    mesh.polygons[(s + triangles - 1) % triangles].cornerEdgeFlags[2] = 0x200;
   }
 }

@@ -1,7 +1,5 @@
 // The name rules of the model: characters that names may not hold, no
 // leading digit, and names unique within their list.
-#include <cstring>
-
 #include "model/op_support.h"
 #include "model/path_utils.h"
 #include "model/scene_model.h"
@@ -81,16 +79,17 @@ void AppendNumber(NameString& name, int64_t n) {
     if (wide > 0 && IsHighSurrogate(name.wide[wide - 1])) --wide;
     name.wide[wide] = 0;
   }
-  size_t narrow = std::strlen(name.narrow);
-  if (!wideFits || narrow + size_t(d) > size_t(kMaxNameUnits)) {
-    narrow = size_t(plat::Utf16ToAnsiPrefix(name.wide, name.narrow, kNameCapacity - d) - 1);
+  int narrow = 0;
+  while (narrow < kMaxNameUnits && name.narrow[narrow]) ++narrow;
+  if (!wideFits || narrow + d > kMaxNameUnits) {
+    narrow = plat::Utf16ToAnsiPrefix(name.wide, name.narrow, kNameCapacity - d) - 1;
   }
   for (int i = 0; i < d; ++i) {
     name.wide[wide + i] = char16_t(digits[i]);
-    name.narrow[narrow + size_t(i)] = digits[i];
+    name.narrow[narrow + i] = digits[i];
   }
   name.wide[wide + d] = 0;
-  name.narrow[narrow + size_t(d)] = 0;
+  name.narrow[narrow + d] = 0;
 }
 
 uint32_t HashName(const char16_t* text) {

@@ -9,19 +9,22 @@
 
 namespace {
 
-// Calls emit(a, b, c) for the triangles of a polygon of n >= 3 corners, as
-// corner positions. A triangle gives itself; a larger polygon is cut from
-// both ends of its corner list towards the middle, so that n - 2 triangles
-// alternate between the two ends.
-template <typename Emit>
-bool ForEachTriangle(int32_t n, Emit emit) {
-  if (n == 3) return emit(0, 1, 2);
+// Triangle t (0 to n - 3) of a polygon of n >= 3 corners, as corner
+// positions. A triangle gives itself; a larger polygon is cut from both ends
+// of its corner list towards the middle, the triangles alternating between
+// the two ends.
+void TriangleCorners(int32_t n, int32_t t, int32_t (&at)[3]) {
   const int32_t half = (n - 2) / 2;
-  for (int32_t k = 0; k < half; ++k) {
-    if (!emit(n - 1 - k, k, n - 2 - k) || !emit(k, k + 1, n - 2 - k)) return false;
+  const int32_t k = t / 2;
+  if (n == 3) {
+    at[0] = 0, at[1] = 1, at[2] = 2;
+  } else if (t == 2 * half) {  // the last one of an odd corner count
+    at[0] = n - 1 - half, at[1] = half, at[2] = n - 2 - half;
+  } else if (t % 2 == 0) {
+    at[0] = n - 1 - k, at[1] = k, at[2] = n - 2 - k;
+  } else {
+    at[0] = k, at[1] = k + 1, at[2] = n - 2 - k;
   }
-  if (n % 2 == 1) return emit(n - 1 - half, half, n - 2 - half);
-  return true;
 }
 
 // Whether corners a and b follow each other in the cyclic order of n corners.
@@ -39,13 +42,38 @@ void CopyQuad(ModelPolygon& target, const ModelPolygon& source) {
   CopyCornerArrays(target, source);
 }
 
-// What becomes of a polygon in the split.
+// Turns a polygon with every array (HasFullCorners) into its triangle of the
+// corners at, in its own arrays: the values MakeTriangleFromCorners gives a
+// new triangle, flags 0 included.
+void ShrinkToTriangle(ModelPolygon& polygon, const int32_t (&at)[3]) {
+  auto pick = [&](int32_t* values) {
+    const int32_t picked[3] = {values[at[0]], values[at[1]], values[at[2]]};
+    std::copy(picked, picked + 3, values);
+  };
+  pick(polygon.cornerVertices);
+  pick(polygon.cornerEdges);
+  pick(polygon.cornerColors);
+  pick(polygon.cornerEdgeFlags);
+  for (int32_t k = 0; k < 2; ++k) {
+    pick(polygon.uvChannels[k].uvIndices);
+    pick(polygon.uvChannels[k].uvEdgeIndices);
+  }
+  for (int32_t k = 0; k < 3; ++k) {
+    if (!Adjacent(at[k], at[(k + 1) % 3], polygon.cornerCount)) polygon.cornerEdgeFlags[k] = 0;
+  }
+  polygon.cornerCount = 3;
+  polygon.flags = 0;
+}
+
+// What becomes of a polygon in the split. A polygon with every array gives
+// its arrays to its last triangle, or, as a kept quad, to its copy: the same
+// values as new ones would hold, without allocating them.
 enum class Fate : uint8_t {
   kDropped,     // fewer than 3 corners
-  kSplit,       // made into n - 2 triangles
-  kCopiedQuad,  // copied after the triangles
-  kMoved,       // a triangle or kept quad with every array: moved whole, the
-                // same as making or copying it
+  kMade,        // n - 2 new triangles
+  kReused,      // n - 3 new triangles, the last one in the polygon's arrays
+  kCopiedQuad,  // a new quad after the triangles
+  kMovedQuad,   // moved whole after the triangles
 };
 
 // Calls visit(source, fate, slot) for every polygon that is not dropped, in
@@ -59,15 +87,16 @@ void ForEachSource(ModelMesh& mesh, const Fate* fates, int32_t firstQuad, Visit 
     const Fate fate = fates[p];
     if (fate == Fate::kDropped) continue;
     ModelPolygon& source = mesh.polygons[p];
-    const bool keptQuad = fate == Fate::kCopiedQuad || (fate == Fate::kMoved && source.cornerCount == 4);
+    const int32_t n = source.cornerCount;  // before visit may shrink the polygon
+    const bool keptQuad = fate == Fate::kCopiedQuad || fate == Fate::kMovedQuad;
     visit(source, fate, keptQuad ? quad++ : triangle);
-    if (!keptQuad) triangle += source.cornerCount - 2;
+    if (!keptQuad) triangle += n - 2;
   }
 }
 
 // The split of mesh m; with keepQuads the quads come after the triangles,
 // otherwise they are split like every other polygon. Everything that can
-// fail happens before the first polygon is moved out of the old list.
+// fail happens before the first polygon gives up its arrays.
 int32_t SplitMesh(SceneModel& model, int32_t m, bool keepQuads) {
   if (!model.meshes || model.meshCount <= 0 || !model.vertices || model.vertexCount <= 0) return 0;
   if (m < 0 || m >= model.meshCount) return 0;
@@ -87,17 +116,14 @@ int32_t SplitMesh(SceneModel& model, int32_t m, bool keepQuads) {
   for (int32_t p = 0; p < mesh.polygonCount; ++p) {
     const ModelPolygon& source = mesh.polygons[p];
     const int32_t n = source.cornerCount;
-    const bool keptQuad = n == 4 && keepQuads;
+    const bool full = HasFullCorners(source);
     if (n < 3) {
       fates[p] = Fate::kDropped;
-    } else if ((n == 3 || keptQuad) && HasFullCorners(source)) {
-      fates[p] = Fate::kMoved;
-    } else {
-      fates[p] = keptQuad ? Fate::kCopiedQuad : Fate::kSplit;
-    }
-    if (keptQuad) {
+    } else if (n == 4 && keepQuads) {
+      fates[p] = full ? Fate::kMovedQuad : Fate::kCopiedQuad;
       ++quads;
-    } else if (n >= 3) {
+    } else {
+      fates[p] = full ? Fate::kReused : Fate::kMade;
       triangles += n - 2;
     }
   }
@@ -107,29 +133,44 @@ int32_t SplitMesh(SceneModel& model, int32_t m, bool keepQuads) {
   if (!built.AllocPolygons(int32_t(triangles + quads))) return 0;
   ModelPolygon* out = built.polygons;
   const int32_t firstQuad = int32_t(triangles);
+  // New triangles 0 to made - 1 of a polygon: its triangles but the last
+  // when its arrays are reused.
+  auto made = [](const ModelPolygon& source, Fate fate) {
+    return source.cornerCount - (fate == Fate::kReused ? 3 : 2);
+  };
   bool ok = true;
   ForEachSource(mesh, fates.data(), firstQuad, [&](ModelPolygon& source, Fate fate, int32_t slot) {
     if (fate == Fate::kCopiedQuad) {
       ok = ok && out[slot].AllocCorners(4);
-    } else if (fate == Fate::kSplit) {
-      for (int32_t t = 0; ok && t < source.cornerCount - 2; ++t) ok = out[slot + t].AllocCorners(3);
+    } else if (fate == Fate::kMade || fate == Fate::kReused) {
+      for (int32_t t = 0; ok && t < made(source, fate); ++t) ok = out[slot + t].AllocCorners(3);
     }
   });
   if (!ok) return 0;
   ForEachSource(mesh, fates.data(), firstQuad, [&](ModelPolygon& source, Fate fate, int32_t slot) {
     if (fate == Fate::kCopiedQuad) {
       CopyQuad(out[slot], source);
-    } else if (fate == Fate::kSplit && ok) {
-      ok = ForEachTriangle(source.cornerCount, [&](int32_t a, int32_t b, int32_t c) {
-        return MakeTriangleFromCorners(&source, &out[slot++], a, b, c) == 1;
-      });
+      return;
+    }
+    if (fate != Fate::kMade && fate != Fate::kReused) return;
+    for (int32_t t = 0; ok && t < made(source, fate); ++t) {
+      int32_t at[3];
+      TriangleCorners(source.cornerCount, t, at);
+      ok = MakeTriangleFromCorners(&source, &out[slot + t], at[0], at[1], at[2]) == 1;
     }
   });
   if (!ok) return 0;
   ForEachSource(mesh, fates.data(), firstQuad, [&](ModelPolygon& source, Fate fate, int32_t slot) {
-    if (fate != Fate::kMoved) return;
-    MovePolygon(out[slot], source);
-    out[slot].flags = 0;
+    if (fate == Fate::kMovedQuad) {
+      MovePolygon(out[slot], source);
+      out[slot].flags = 0;
+    } else if (fate == Fate::kReused) {
+      const int32_t last = source.cornerCount - 3;
+      int32_t at[3];
+      TriangleCorners(source.cornerCount, last, at);
+      ShrinkToTriangle(source, at);
+      MovePolygon(out[slot + last], source);
+    }
   });
 
   char16_t name[kNameCapacity];

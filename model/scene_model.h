@@ -383,6 +383,34 @@ struct SceneModel {
   // Joins the polygons of two or more meshes into one mesh, indices as they
   // are; nothing changes when memory runs out.
   void MergeMeshPolygons();
+
+  // ---- the hard-edge split -------------------------------------------------
+  // Gives every vertex on a hard edge between two polygons (corner edge flag
+  // 0x200) one copy per group of the polygons that meet at it, polygons being
+  // grouped across edges that are not hard, and lets each polygon use the
+  // copy of its group; then removes the vertices no corner names any more.
+  // Every vertex of the rebuilt list keeps only its position, colour and
+  // weights (flags, normal and reserved values 0). Polygons along a split
+  // edge keep flag 0x2000; the edge list is freed. 0 when the model has no
+  // mesh, no scene vertex or no edge after BuildEdges, else 1.
+  int SplitHardEdges();
+  // The edge list of a model of one mesh: one edge per vertex pair that
+  // neighbouring corners name, sorted by length (ties in the order the pairs
+  // were first met, vertex by vertex; lengths that are not a number first),
+  // with the polygons on both sides and the neighbouring edges in each; every
+  // corner's cornerEdges names its edge. Clears polygon flags 0x100, 0x200
+  // and 0x1000. 0 when the model has no mesh, no vertex, more than one mesh,
+  // or memory runs out (no pair table: nothing changes but the flags; no
+  // edge list: every corner edge -1); else 1.
+  int BuildEdges();
+  // Every edge's flags become the OR of the cornerEdgeFlags of the corners of
+  // mesh 0 that name it.
+  void CollectEdgeFlags();
+  // The copies and the remapping of SplitHardEdges for the vertices that
+  // carry flag 0x40, from the current edges; the number of copies made (1
+  // when none was needed, 0 when the model lacks meshes, vertices or edges
+  // or memory runs out, and then the vertex list is as it was).
+  int32_t SplitFlaggedVertices();
 };
 
 // Fills a triangle (exactly 3 corners) from corners p, q, r of source: group,
@@ -398,3 +426,7 @@ int32_t MakeTriangleFromCorners(const ModelPolygon* source, ModelPolygon* target
 // the per-corner arrays and UV channels that both have. The target is meant
 // to have no corners yet; nothing for a null polygon.
 void CopyPolygon(ModelPolygon* target, const ModelPolygon* source);
+
+// 1 when edge a is longer than edge b, -1 when it is shorter or either length
+// is not a number, 0 when they are equal.
+int CompareEdgeLength(const ModelEdge& a, const ModelEdge& b);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -381,6 +384,151 @@ TEST(TriangulateAllPolygons, EveryPolygonBecomesTrianglesInPolygonOrder) {
   EXPECT_EQ(triangles.TriangulateAllPolygons(0), 1);
   EXPECT_EQ(triangles.meshes[0].polygons, before);
   EXPECT_EQ(triangles.TriangulateAllPolygons(1), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A polygon as plain values: what a split must give, whether it moves,
+// reuses or copies arrays. A missing array is an empty list.
+struct Snapshot {
+  uint32_t flags;
+  int32_t group, material;
+  uint32_t reserved;
+  int32_t cornerCount;
+  std::vector<int32_t> vertices, edges, colors, edgeFlags;
+  std::vector<std::vector<int32_t>> uv, uvEdges;
+  bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot Take(const ModelPolygon& p) {
+  Snapshot s{p.flags, p.group, p.material, p.reserved, p.cornerCount,
+             Values(p.cornerVertices, p.cornerCount), Values(p.cornerEdges, p.cornerCount),
+             Values(p.cornerColors, p.cornerCount), Values(p.cornerEdgeFlags, p.cornerCount), {}, {}};
+  for (int32_t k = 0; p.uvChannels && k < p.uvChannelCount; ++k) {
+    s.uv.push_back(Values(p.uvChannels[k].uvIndices, p.cornerCount));
+    s.uvEdges.push_back(Values(p.uvChannels[k].uvEdgeIndices, p.cornerCount));
+  }
+  return s;
+}
+
+// What a new polygon of n corners holds before anything is copied into it.
+Snapshot Fresh(int32_t n) {
+  const std::vector<int32_t> none(size_t(n), -1);
+  return {0, -1, -1, 0, n, none, none, none, std::vector<int32_t>(size_t(n), 0), {none, none}, {none, none}};
+}
+
+// The plain rules: the triangle of corners (p, q, r) of the source, made
+// from a new triangle.
+Snapshot ReferenceTriangle(const Snapshot& source, int32_t p, int32_t q, int32_t r) {
+  Snapshot t = Fresh(3);
+  t.group = source.group;
+  t.material = source.material;
+  t.reserved = source.reserved;
+  const int32_t at[3] = {p, q, r};
+  auto pick = [&](std::vector<int32_t>& to, const std::vector<int32_t>& from) {
+    if (from.empty()) return;
+    for (int k = 0; k < 3; ++k) to[size_t(k)] = from[size_t(at[k])];
+  };
+  pick(t.vertices, source.vertices);
+  pick(t.edges, source.edges);
+  pick(t.colors, source.colors);
+  pick(t.edgeFlags, source.edgeFlags);
+  for (size_t k = 0; k < 2 && k < source.uv.size(); ++k) {
+    pick(t.uv[k], source.uv[k]);
+    pick(t.uvEdges[k], source.uvEdges[k]);
+  }
+  const int32_t n = source.cornerCount;
+  for (int k = 0; k < 3; ++k) {
+    const int32_t a = at[k], b = at[(k + 1) % 3];
+    const bool outline = a == b + 1 || b == a + 1 || (a == n - 1 && b == 0) || (b == n - 1 && a == 0);
+    if (!outline) t.edgeFlags[size_t(k)] = 0;
+  }
+  return t;
+}
+
+// The triangles of a polygon of n corners as the split lists them.
+std::vector<std::array<int32_t, 3>> ReferencePattern(int32_t n) {
+  if (n == 3) return {{0, 1, 2}};
+  std::vector<std::array<int32_t, 3>> out;
+  const int32_t k2 = (n - 2) / 2;
+  for (int32_t k = 0; k < k2; ++k) {
+    out.push_back({n - 1 - k, k, n - 2 - k});
+    out.push_back({k, k + 1, n - 2 - k});
+  }
+  if (n % 2 == 1) out.push_back({n - 1 - k2, k2, n - 2 - k2});
+  return out;
+}
+
+std::vector<Snapshot> ReferenceSplit(const std::vector<Snapshot>& sources, bool keepQuads) {
+  std::vector<Snapshot> triangles, quads;
+  for (const Snapshot& s : sources) {
+    if (s.cornerCount < 3) continue;
+    if (s.cornerCount == 4 && keepQuads) {
+      Snapshot q = Fresh(4);
+      if (!s.vertices.empty()) {
+        q.group = s.group;
+        q.material = s.material;
+        q.reserved = s.reserved;
+        auto copy = [](std::vector<int32_t>& to, const std::vector<int32_t>& from) {
+          if (!from.empty()) to = from;
+        };
+        copy(q.vertices, s.vertices);
+        copy(q.edges, s.edges);
+        copy(q.colors, s.colors);
+        copy(q.edgeFlags, s.edgeFlags);
+        for (size_t k = 0; k < 2 && k < s.uv.size(); ++k) {
+          copy(q.uv[k], s.uv[k]);
+          copy(q.uvEdges[k], s.uvEdges[k]);
+        }
+      }
+      quads.push_back(q);
+      continue;
+    }
+    for (const auto& at : ReferencePattern(s.cornerCount)) {
+      triangles.push_back(ReferenceTriangle(s, at[0], at[1], at[2]));
+    }
+  }
+  triangles.insert(triangles.end(), quads.begin(), quads.end());
+  return triangles;
+}
+
+TEST(TriangulateLargePolygons, AgreesWithMakingEveryPolygonAfresh) {
+  std::mt19937 random(21);
+  for (int round = 0; round < 60; ++round) {
+    for (bool keepQuads : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "round " << round << (keepQuads ? " large" : " all"));
+      Model m;
+      OneMesh(m);
+      const int polygons = 1 + int(random() % 12);
+      for (int p = 0; p < polygons; ++p) {
+        const int32_t n = 3 + int32_t(random() % 7);
+        ModelPolygon& polygon = AddPolygon(m.meshes[0], Sequence(int32_t(random() % 20), n),
+                                           int32_t(random() % 4) - 1, int32_t(random() % 4) - 1, p);
+        polygon.flags = random() % 2 ? 0x2000 : 0;
+        polygon.reserved = random() % 3;
+        switch (random() % 8) {  // most polygons have every array
+          case 0: Drop(polygon.cornerColors); break;
+          case 1: Drop(polygon.cornerEdgeFlags); break;
+          case 2: SetUvChannels(polygon, 3, p); break;
+          case 3: SetUvChannels(polygon, 1, p); break;
+          case 4: polygon.cornerCount = 2; break;  // dropped
+          default: break;
+        }
+      }
+      if (random() % 2) AddPolygon(m.meshes[0], {0, 1, 2, 3, 4});  // something to split
+      std::vector<Snapshot> sources;
+      for (int32_t p = 0; p < m.meshes[0].polygonCount; ++p) sources.push_back(Take(m.meshes[0].polygons[p]));
+      const bool anySplit = std::any_of(sources.begin(), sources.end(), [&](const Snapshot& s) {
+        return s.cornerCount >= (keepQuads ? 5 : 4);
+      });
+      ASSERT_EQ(keepQuads ? m.TriangulateLargePolygons(0) : m.TriangulateAllPolygons(0), 1);
+      std::vector<Snapshot> after;
+      for (int32_t p = 0; p < m.meshes[0].polygonCount; ++p) after.push_back(Take(m.meshes[0].polygons[p]));
+      EXPECT_TRUE(after == (anySplit ? ReferenceSplit(sources, keepQuads) : sources));
+    }
+  }
 }
 
 }  // namespace
