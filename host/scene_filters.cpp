@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "host/pending_scene_steps.h"
+#include "host/scene_steps.h"
 #include "host/plugin_entry.h"
 #include "platform/platform.h"
 
@@ -88,7 +88,7 @@ FILEERROR WriteAndPack(SceneFile& file) {
     return FILEERROR_WRITE;
   }
   const bool oldFormat = file.exportOldFormat == 1;
-  PendingSceneFileHeader header{};
+  SceneFileHeader header{};
   const int32_t written = oldFormat ? WriteOldVersion(file, out, header) : WriteCurrentVersion(file, out, header);
   const bool closed = plat::CloseFile(out);
   if (written == 0 || !closed) {

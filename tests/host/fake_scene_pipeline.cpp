@@ -15,7 +15,7 @@ void First(SceneFile& file, const char16_t* path, const char* step) {
   file.model.AddLight();
 }
 
-int32_t Write(const PendingSceneFileHeader& header, plat::File* out, const char* step, const std::string& bytes) {
+int32_t Write(const SceneFileHeader& header, plat::File* out, const char* step, const std::string& bytes) {
   g_pipeline.calls.push_back(step);
   g_pipeline.headerClear = true;
   for (uint32_t slot : header.slots) g_pipeline.headerClear = g_pipeline.headerClear && slot == 0;
@@ -54,18 +54,18 @@ int32_t ExportDocument(SceneFile& file, const char16_t* path, BaseDocument*) {
 
 void PrepareSceneForSave(SceneFile&) { g_pipeline.calls.push_back("prepare"); }
 
-int32_t WriteCurrentVersion(SceneFile&, plat::File* out, PendingSceneFileHeader& header) {
+int32_t WriteCurrentVersion(SceneFile&, plat::File* out, SceneFileHeader& header) {
   return Write(header, out, "write31", "version 31");
 }
 
-int32_t WriteOldVersion(SceneFile&, plat::File* out, PendingSceneFileHeader& header) {
+int32_t WriteOldVersion(SceneFile&, plat::File* out, SceneFileHeader& header) {
   return Write(header, out, "write9", "version 9");
 }
 
-int32_t CompressCurrentVersion(PendingSceneFileHeader&, const char16_t* tempPath, const char16_t* targetPath) {
+int32_t CompressCurrentVersion(SceneFileHeader&, const char16_t* tempPath, const char16_t* targetPath) {
   return Pack(tempPath, targetPath, "pack31");
 }
 
-int32_t CompressOldVersion(PendingSceneFileHeader&, const char16_t* tempPath, const char16_t* targetPath) {
+int32_t CompressOldVersion(SceneFileHeader&, const char16_t* tempPath, const char16_t* targetPath) {
   return Pack(tempPath, targetPath, "pack9");
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/pending_scene_steps.h"
+#include "host/scene_steps.h"
 
 struct FakeScenePipeline {
   int32_t loadAnswer = 1;

@@ -15,6 +15,7 @@
 #include "standin/text.h"
 #include "tests/host/temporary_directory.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/section_file_builder.h"
 
 using standin::FilterInstance;
 using standin::Host;
@@ -387,10 +388,12 @@ TEST_F(PluginLoad, LoadAndSaveDoNothingWithoutADocumentOrWithoutObjectsAndReport
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());
   const std::u16string target = dir.File(u"scene.tvx");
+  const std::u16string source = dir.File(u"source.tvx");
+  ASSERT_TRUE(WriteBytes(source, BuildSectionFile(SampleScene(31))));
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.document << " " << c.flags);
     host.records().progress.clear();
-    EXPECT_EQ(host.Load(*loader, target, c.document ? doc : nullptr, c.flags), FILEERROR_NONE);
+    EXPECT_EQ(host.Load(*loader, source, c.document ? doc : nullptr, c.flags), FILEERROR_NONE);
     EXPECT_EQ(host.records().progress, c.loadProgress);
     host.records().progress.clear();
     EXPECT_EQ(host.Save(*saver, target, c.document ? doc : nullptr, c.flags), FILEERROR_NONE);
@@ -402,20 +405,33 @@ TEST_F(PluginLoad, LoadAndSaveDoNothingWithoutADocumentOrWithoutObjectsAndReport
 
 TEST_F(PluginLoad, APathOfMoreThan259Utf16UnitsIsRefusedNotCut) {
   StartWithFilters();
+  // Paths in a folder of their own whose full length is set to the unit: no
+  // component is longer than the file system takes.
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::u16string folder = dir.Dir(std::u16string(120, u'd')) + u"/";
+  ASSERT_LT(folder.size(), 250u);
+  const size_t stem = 255 - folder.size();  // the stem that makes 259 units with ".tvx"
+  const std::u16string longest = dir.File(folder.substr(dir.path().size()) + std::u16string(stem, u'a') + u".tvx");
   struct Case {
     std::u16string path;
     bool accepted;
   } cases[] = {
-      {std::u16string(255, u'a') + u".tvx", true},
-      {std::u16string(256, u'a') + u".tvx", false},
-      {std::u16string(254, u'a') + u"\U0001F600.tvx", false},  // 260 units, 259 characters
-      {std::u16string(400, u'a') + u".tvx", false},
+      {longest, true},
+      {folder + std::u16string(stem + 1, u'a') + u".tvx", false},
+      {folder + std::u16string(stem - 1, u'a') + u"\U0001F600.tvx", false},  // 260 units, 259 characters
+      {folder + std::u16string(stem + 140, u'a') + u".tvx", false},
   };
+  ASSERT_EQ(longest.size(), 259u);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.size());
+    EXPECT_EQ(host.Save(*saver, c.path, doc, kObjectsAndProgress), c.accepted ? FILEERROR_NONE : FILEERROR_WRITE);
+    // The accepted path then names a scene with something in it to load.
+    if (c.accepted) {
+      ASSERT_TRUE(WriteBytes(c.path, BuildSectionFile(SampleScene(31))));
+    }
     host.records().progress.clear();
     EXPECT_EQ(host.Load(*loader, c.path, doc, kObjectsAndProgress), c.accepted ? FILEERROR_NONE : FILEERROR_READ);
-    EXPECT_EQ(host.Save(*saver, c.path, doc, kObjectsAndProgress), c.accepted ? FILEERROR_NONE : FILEERROR_WRITE);
     EXPECT_EQ(host.records().progress.empty(), !c.accepted);
   }
 }
@@ -440,8 +456,13 @@ TEST_F(PluginLoad, TheTemporaryDirectoryMustFitItsBufferAndExist) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.temp.size());
     TemporaryDirectory use(c.temp);
+    ASSERT_TRUE(WriteBytes(target, "earlier contents"));
     EXPECT_EQ(host.Save(*saver, target, doc, kObjectsAndProgress), c.answer);
-    EXPECT_EQ(ReadBytes(target), "earlier contents");
+    if (c.answer == FILEERROR_NONE) {
+      EXPECT_EQ(ReadBytes(target).substr(0, 4), "TVXH");
+    } else {
+      EXPECT_EQ(ReadBytes(target), "earlier contents");
+    }
   }
 }
 
