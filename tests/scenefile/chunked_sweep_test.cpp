@@ -1,0 +1,96 @@
+// Chunked files cut at every length and with single bytes changed at every
+// offset: each gives a result code, never a crash (the sanitizers of the
+// linux-dev build watch every read), a hang (the test's time limit) or an
+// allocation out of proportion to the file (measured where AddressSanitizer
+// is linked in).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "scenefile/scene_file.h"
+#include "tests/support/alloc_peak.h"
+#include "tests/support/chunked_fixture.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/tvx_bytes.h"
+
+namespace {
+
+// The most a parse may hold at once: this many bytes per byte of the data it
+// reads (the model's records are larger than the bytes that store them; a
+// layer record of 48 bytes, for one, makes a layer of some 4.7 KB), plus
+// the unpacked buffer of a packed file, which the reader lets grow to 1032
+// times the stream.
+constexpr int64_t kBytesPerDataByte = 160;
+constexpr int64_t kSlack = 64 * 1024;
+
+struct Sweep {
+  ScratchDir scratch;  // the scene's directory is never made: nothing is written
+  std::u16string scenePath = scratch.path() + u"absent/scene.tvx";
+  int failures = 0;
+  int64_t worstRatio = 0;
+
+  // Parses bytes as a load does (the clean-up after a success included).
+  void Check(const std::string& bytes, int64_t limit, const char* what, size_t where) {
+    SceneFile file;
+    CopyWideName(file.path, scenePath.c_str());
+    SetSceneBytes(file, bytes);
+    int result;
+    int64_t peak;
+    {
+      AllocPeakScope scope;
+      result = file.Parse();
+      if (result == 1) file.model.CleanUpAfterRead();
+      peak = scope.Peak();
+    }
+    file.ResetBuffer();
+    file.model.Clear();
+    const bool known = result == 1 || result == 0 || result == -5 || result == -6 || result == -7;
+    if ((!known || peak > limit) && ++failures <= 10) {
+      ADD_FAILURE() << what << " at " << where << ": result " << result << ", " << peak << " bytes held, limit "
+                    << limit;
+    }
+    worstRatio = std::max(worstRatio, bytes.empty() ? 0 : peak / int64_t(bytes.size()));
+  }
+
+  // Every cut, and every byte changed to four other values.
+  void Run(const std::string& bytes, size_t parsedBytes, bool packed) {
+    const int64_t limit = kBytesPerDataByte * int64_t(std::max(parsedBytes, bytes.size())) +
+                          (packed ? 1032 * int64_t(bytes.size()) : 0) + kSlack;
+    for (size_t length = 0; length < bytes.size(); ++length) Check(bytes.substr(0, length), limit, "cut", length);
+    for (size_t offset = 0; offset < bytes.size(); ++offset) {
+      const uint8_t original = uint8_t(bytes[offset]);
+      for (uint8_t value : {uint8_t(0x00), uint8_t(0xFF), uint8_t(original + 1), uint8_t(original ^ 0x80)}) {
+        if (value == original) continue;
+        std::string changed = bytes;
+        changed[offset] = char(value);
+        Check(changed, limit, "byte changed", offset);
+      }
+    }
+  }
+};
+
+TEST(ChunkedSweep, UnpackedFiles) {
+  for (uint32_t flags : {0u, 0x0Fu, 0x0Au}) {
+    Sweep sweep;
+    const std::string bytes = SampleChunkedFile(flags);
+    sweep.Run(bytes, bytes.size(), false);
+    EXPECT_EQ(sweep.failures, 0) << "flags " << flags;
+    if (kAllocPeakMeasured) {
+      EXPECT_GT(sweep.worstRatio, 0);  // the hooks see the model's allocations
+    }
+  }
+}
+
+TEST(ChunkedSweep, PackedFiles) {
+  const std::string inner = SampleChunkedFile(0x05);
+  const std::string once = PackChunkedFile(inner);
+  const std::string twice = PackChunkedFile(once);
+  for (const std::string& bytes : {once, twice}) {
+    Sweep sweep;
+    sweep.Run(bytes, inner.size(), true);
+    EXPECT_EQ(sweep.failures, 0) << bytes.size() << " bytes";
+  }
+}
+
+}  // namespace
