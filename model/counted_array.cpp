@@ -7,6 +7,7 @@
 namespace {
 
 int g_failCountdown = 0;
+uint64_t g_allocatedBytes = 0;
 
 // A key index over the elements of one block: open addressing, linear
 // probing, 0 marks an empty slot (key 0 is never indexed).
@@ -169,10 +170,13 @@ bool Refresh(KeyIndex& index, const void* items, int32_t count, size_t elementSi
 
 void* ModelAllocate(size_t bytes) {
   if (g_failCountdown > 0 && --g_failCountdown == 0) return nullptr;
+  g_allocatedBytes += bytes;
   return std::malloc(bytes ? bytes : 1);
 }
 
 void ModelRelease(void* block) { std::free(block); }
+
+uint64_t ModelAllocatedBytes() { return g_allocatedBytes; }
 
 void FailNthModelAllocation(int n) { g_failCountdown = n > 0 ? n : 0; }
 

@@ -41,6 +41,10 @@ void* ModelAllocate(size_t bytes);
 // Releases a ModelAllocate block; null is allowed.
 void ModelRelease(void* block);
 
+// Test seam: bytes requested from ModelAllocate since the process started
+// (releases are not subtracted).
+uint64_t ModelAllocatedBytes();
+
 // Test seam: the n-th model allocation from this call on fails, once (n = 1:
 // the next one). 0 or less switches the seam off.
 void FailNthModelAllocation(int n);

@@ -8,12 +8,8 @@
 
 namespace {
 
-struct PrimitiveFile : SceneFile {
-  ~PrimitiveFile() { ResetBuffer(); }
-};
-
 TEST(ReadPrimitives, U32IsLittleEndianAndBounded) {
-  PrimitiveFile f;
+  ScopedSceneFile f;
   uint32_t value = 7;
   EXPECT_EQ(f.ReadU32(value), 0);  // no buffer
   EXPECT_EQ(value, 0u);
@@ -39,7 +35,7 @@ TEST(ReadPrimitives, U32IsLittleEndianAndBounded) {
 // A cursor beyond the data (which no read can make) must not let size - cursor
 // wrap into a huge remainder.
 TEST(ReadPrimitives, CursorPastTheEndReadsNothing) {
-  PrimitiveFile f;
+  ScopedSceneFile f;
   SetSceneBytes(f, std::string(16, 'x'));
   f.cursor = 20;
   uint32_t value;
@@ -52,7 +48,7 @@ TEST(ReadPrimitives, CursorPastTheEndReadsNothing) {
 }
 
 TEST(ReadPrimitives, BytesSkipAndCountChecks) {
-  PrimitiveFile f;
+  ScopedSceneFile f;
   char out[8] = {};
   EXPECT_EQ(f.ReadBytes(out, 0), 0);  // no buffer
   SetSceneBytes(f, "abcdefgh");
@@ -115,7 +111,7 @@ TEST(ReadPrimitives, StringsInBothEncodings) {
       {"UTF-16 bytes cut off", 32, TvxBytes().U16(600).Raw(std::string(599, 'a')).data, 0, u"", 0},
   };
   for (const StringCase& c : cases) {
-    PrimitiveFile f;
+    ScopedSceneFile f;
     f.model.version = c.version;
     SetSceneBytes(f, c.bytes);
     NameString name;
@@ -137,7 +133,7 @@ TEST(ReadPrimitives, HeaderForms) {
   TvxBytes old;
   for (uint32_t slot = 0; slot < 24; ++slot) old.U32(slot == 1 ? 29 : 100 + slot);
 
-  PrimitiveFile f;
+  ScopedSceneFile f;
   SceneFileHeader header = {};
   SetSceneBytes(f, full.data + "tail");
   ASSERT_EQ(f.ReadHeader(header), 1);

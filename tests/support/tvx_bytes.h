@@ -60,3 +60,38 @@ inline void SetSceneBytes(SceneFile& file, const std::string& bytes) {
   if (!bytes.empty()) std::memcpy(file.buffer, bytes.data(), bytes.size());
   file.size = uint32_t(bytes.size());
 }
+
+// SceneFile::Parse on the bytes; the buffer is released afterwards and the
+// model left as the parse left it.
+inline int ParseSceneBytes(SceneFile& file, const std::string& bytes) {
+  SetSceneBytes(file, bytes);
+  const int result = file.Parse();
+  file.ResetBuffer();
+  return result;
+}
+
+// What SceneFile::Load does once the file is read: parse, release the bytes,
+// then clean the model after success or clear it after failure.
+inline int LoadSceneBytes(SceneFile& file, const std::string& bytes) {
+  file.model.Clear();
+  SetSceneBytes(file, bytes);
+  int result = file.Parse();
+  file.ResetBuffer();
+  if (result == 1) {
+    file.model.CleanUpAfterRead();
+  } else {
+    file.model.Clear();
+  }
+  return result;
+}
+
+// A SceneFile that releases its buffer and model at the end of the scope.
+struct ScopedSceneFile : SceneFile {
+  ScopedSceneFile() = default;
+  ScopedSceneFile(const ScopedSceneFile&) = delete;
+  ScopedSceneFile& operator=(const ScopedSceneFile&) = delete;
+  ~ScopedSceneFile() {
+    ResetBuffer();
+    model.Clear();
+  }
+};
