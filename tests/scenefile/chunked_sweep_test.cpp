@@ -1,23 +1,22 @@
 // Chunked files cut at every length and with single bytes changed at every
 // offset: each gives a result code, never a crash (the sanitizers of the
-// linux-dev build watch every read), a hang (the test's time limit) or an
-// allocation out of proportion to the file (measured where AddressSanitizer
-// is linked in).
+// linux-dev build watch every read), a hang (the test's time limit) or model
+// allocations out of proportion to the file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
 #include "scenefile/scene_file.h"
-#include "tests/support/alloc_peak.h"
+#include "model/counted_array.h"
 #include "tests/support/chunked_fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/tvx_bytes.h"
 
 namespace {
 
-// The most a parse may hold at once: this many bytes per byte of the data it
-// reads (the model's records are larger than the bytes that store them; a
+// The most a parse may allocate in all: this many bytes per byte of the data
+// it reads (the model's records are larger than the bytes that store them; a
 // layer record of 48 bytes, for one, makes a layer of some 4.7 KB), plus
 // the unpacked buffer of a packed file, which the reader lets grow to 1032
 // times the stream.
@@ -28,29 +27,23 @@ struct Sweep {
   ScratchDir scratch;  // the scene's directory is never made: nothing is written
   std::u16string scenePath = scratch.path() + u"absent/scene.tvx";
   int failures = 0;
-  int64_t worstRatio = 0;
 
   // Parses bytes as a load does (the clean-up after a success included).
   void Check(const std::string& bytes, int64_t limit, const char* what, size_t where) {
     SceneFile file;
     CopyWideName(file.path, scenePath.c_str());
     SetSceneBytes(file, bytes);
-    int result;
-    int64_t peak;
-    {
-      AllocPeakScope scope;
-      result = file.Parse();
-      if (result == 1) file.model.CleanUpAfterRead();
-      peak = scope.Peak();
-    }
+    const uint64_t before = ModelAllocatedBytes();
+    const int result = file.Parse();
+    if (result == 1) file.model.CleanUpAfterRead();
+    const int64_t allocated = int64_t(ModelAllocatedBytes() - before);
     file.ResetBuffer();
     file.model.Clear();
     const bool known = result == 1 || result == 0 || result == -5 || result == -6 || result == -7;
-    if ((!known || peak > limit) && ++failures <= 10) {
-      ADD_FAILURE() << what << " at " << where << ": result " << result << ", " << peak << " bytes held, limit "
-                    << limit;
+    if ((!known || allocated > limit) && ++failures <= 10) {
+      ADD_FAILURE() << what << " at " << where << ": result " << result << ", " << allocated
+                    << " bytes allocated, limit " << limit;
     }
-    worstRatio = std::max(worstRatio, bytes.empty() ? 0 : peak / int64_t(bytes.size()));
   }
 
   // Every cut, and every byte changed to four other values.
@@ -76,9 +69,6 @@ TEST(ChunkedSweep, UnpackedFiles) {
     const std::string bytes = SampleChunkedFile(flags);
     sweep.Run(bytes, bytes.size(), false);
     EXPECT_EQ(sweep.failures, 0) << "flags " << flags;
-    if (kAllocPeakMeasured) {
-      EXPECT_GT(sweep.worstRatio, 0);  // the hooks see the model's allocations
-    }
   }
 }
 
