@@ -23,7 +23,11 @@ if [ "$(head -c2 "$library")" = "MZ" ]; then
   done <<< "$imports"
   echo "imports: $(echo $imports)"
 else
-  exports=$(nm -D --defined-only "$library" | awk '$2 ~ /^[TDBR]$/ {print $3}' | sort)
+  # Hidden symbols in the dynamic table (the bounds of the coverage tables in
+  # the fuzzing build) are not exports.
+  hidden=$(readelf --dyn-syms -W "$library" | awk '$6 == "HIDDEN" || $6 == "INTERNAL" {print $8}')
+  exports=$(nm -D --defined-only "$library" | awk '$2 ~ /^[TDBR]$/ {print $3}' |
+            grep -vxF -f <(printf '%s\n' $hidden) | sort || true)
 fi
 
 echo "exports: $(echo $exports)"
