@@ -793,6 +793,21 @@ TEST(EmbeddedFiles, LengthsBeyondTheData) {
   EXPECT_FALSE(s.Exists(u"far.png"));
 }
 
+// A target path longer than a path holds is passed over; the next file is
+// still written.
+TEST(EmbeddedFiles, TargetPathsTooLongArePassedOver) {
+  EmbeddedScene s;
+  const std::u16string sub(200, u'd');
+  ASSERT_FALSE(s.dir.Dir(sub).empty());
+  const std::u16string scene = s.dir.File(sub + u"/s.tvx");
+  const std::u16string longName = std::u16string(250 - s.dir.path().size(), u'n') + u".png";
+  ASSERT_TRUE(WriteBytes(scene, File({GroupChunk(), FixCountedChunk(kTagEmbeddedFiles, {FixEmbeddedFile(longName, "L"),
+                                                                                       FixEmbeddedFile(u"ok.png", "OK")})})));
+  ASSERT_EQ(s.file.Load(scene.c_str()), 1);
+  EXPECT_EQ(s.Written(sub + u"/ok.png"), "OK");
+  EXPECT_FALSE(s.Exists(sub + u"/" + longName));
+}
+
 // A scene path without a directory: the files go to the current directory.
 TEST(EmbeddedFiles, BareScenePathWritesIntoTheCurrentDirectory) {
   KeepCurrentDirectory keep;
