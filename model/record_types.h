@@ -54,6 +54,10 @@ struct NodeTransform {
 
   // Unit axes, origin 0, unit scale, identity matrix and rotation, extra 0.
   void Reset();
+  // Sets the X, Y and Z axes to the normalised columns 0, 1, 2 (respectively
+  // rows 0, 1, 2) of the upper 3x3 of matrix (vector_math.cpp).
+  void AxesFromMatrixColumns();
+  void AxesFromMatrixRows();
 };
 
 static_assert(sizeof(NodeTransform) == 152);

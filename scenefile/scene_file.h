@@ -85,9 +85,10 @@ struct SceneFile {
   int ResetBuffer();
 
   // ---- read primitives --------------------------------------------------
-  // Every read of n bytes at the cursor needs a buffer and n <= size - cursor;
-  // a read that fails leaves the cursor where it was, one that succeeds
-  // advances it by n.
+  // Every read of n bytes at the cursor needs a buffer and n <= size - cursor,
+  // and one that succeeds advances the cursor by n. Fits to ReadString leave
+  // the cursor where it was when they fail; the compound reads after them
+  // stop at their first failed field.
 
   // 1 when a buffer exists and n more bytes lie at the cursor.
   int Fits(uint64_t n) const;

@@ -280,11 +280,18 @@ std::string BuildSectionFile(const FxScene& scene) { return Writer(scene).Build(
 
 std::string PackSectionFile(const std::string& inner, uint32_t outerVersion) {
   const uint32_t headerBytes = outerVersion >= 30 ? 128 : 96;
-  uLongf packedLength = compressBound(uLong(inner.size()));
-  std::string packed(packedLength, '\0');
-  compress(reinterpret_cast<Bytef*>(packed.data()), &packedLength,
-           reinterpret_cast<const Bytef*>(inner.data()), uLong(inner.size()));
-  packed.resize(packedLength);
+  // A small window and little state: the sweeps pack thousands of files,
+  // and any zlib stream serves.
+  z_stream z = {};
+  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 10, 2, Z_DEFAULT_STRATEGY);
+  std::string packed(deflateBound(&z, uLong(inner.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(inner.data()));
+  z.avail_in = uInt(inner.size());
+  z.next_out = reinterpret_cast<Bytef*>(packed.data());
+  z.avail_out = uInt(packed.size());
+  deflate(&z, Z_FINISH);
+  packed.resize(z.total_out);
+  deflateEnd(&z);
   std::string file(headerBytes, '\0');
   SetHeaderSlot(file, 1, outerVersion);
   SetHeaderSlot(file, 0, kMagic);
