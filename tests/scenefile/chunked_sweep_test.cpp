@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 
 #include "scenefile/scene_file.h"
@@ -63,24 +64,32 @@ struct Sweep {
   }
 };
 
-TEST(ChunkedSweep, UnpackedFiles) {
-  for (uint32_t flags : {0u, 0x0Fu, 0x0Au}) {
-    Sweep sweep;
-    const std::string bytes = SampleChunkedFile(flags);
-    sweep.Run(bytes, bytes.size(), false);
-    EXPECT_EQ(sweep.failures, 0) << "flags " << flags;
-  }
+// The fixtures: the representative file with several vertex layouts, and
+// packed once and twice.
+struct SweptFile {
+  const char* name;
+  uint32_t flags;
+  int packings;
+};
+
+void PrintTo(const SweptFile& f, std::ostream* os) { *os << f.name; }
+
+class ChunkedSweep : public testing::TestWithParam<SweptFile> {};
+
+TEST_P(ChunkedSweep, CutAndChanged) {
+  const SweptFile& f = GetParam();
+  const std::string inner = SampleChunkedFile(f.flags);
+  std::string bytes = inner;
+  for (int i = 0; i < f.packings; ++i) bytes = PackChunkedFile(bytes);
+  Sweep sweep;
+  sweep.Run(bytes, inner.size(), f.packings > 0);
+  EXPECT_EQ(sweep.failures, 0);
 }
 
-TEST(ChunkedSweep, PackedFiles) {
-  const std::string inner = SampleChunkedFile(0x05);
-  const std::string once = PackChunkedFile(inner);
-  const std::string twice = PackChunkedFile(once);
-  for (const std::string& bytes : {once, twice}) {
-    Sweep sweep;
-    sweep.Run(bytes, inner.size(), true);
-    EXPECT_EQ(sweep.failures, 0) << bytes.size() << " bytes";
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Fixtures, ChunkedSweep,
+                         testing::Values(SweptFile{"plain", 0x00, 0}, SweptFile{"all_flags", 0x0F, 0},
+                                         SweptFile{"colors_weights", 0x0A, 0}, SweptFile{"packed", 0x05, 1},
+                                         SweptFile{"packed_twice", 0x05, 2}),
+                         [](const testing::TestParamInfo<SweptFile>& info) { return info.param.name; });
 
 }  // namespace
