@@ -45,15 +45,6 @@ int RecordChunk(SceneFile& file, T* items, int32_t count, Read read) {
   return 1;
 }
 
-// The section-file header that the record readers shared with section files
-// take: version 34 and the chunked header's flags.
-inline SceneFileHeader SectionHeaderFor(const ChunkedFileHeader& header) {
-  SceneFileHeader section{};
-  section.slots[kSlotVersion] = header.version;
-  section.slots[kSlotFlags] = header.flags;
-  return section;
-}
-
 // Pass 1 of the embedded-files chunk: reads every record's name and length
 // and steps over its bytes exactly as SceneFile::ExtractEmbeddedFiles does,
 // so that both passes find the next chunk at the same place. Writes nothing.

@@ -20,10 +20,10 @@ constexpr uint32_t kPolygonHeadBytes = 20;  // K, S, group, material, reserved
 int ReadChunkedVertex(SceneFile& file, uint32_t flags, ModelVertex* vertex) {
   Vec3f position;
   Rgba color{1, 1, 1, 1};
-  if (!file.ReadBytes(&position, sizeof position)) return 0;
+  if (!file.ReadVec3(position)) return 0;
   if ((flags & kChunkedVertexNormal) && !file.Skip(12)) return 0;
   if ((flags & kChunkedVertexExtra) && !(file.Skip(12) && file.Skip(12))) return 0;
-  if ((flags & kChunkedVertexColor) && !file.ReadBytes(&color, sizeof color)) return 0;
+  if ((flags & kChunkedVertexColor) && !file.ReadRgba(color)) return 0;
   if (vertex) {
     vertex->position = position;
     vertex->color = color;
@@ -216,7 +216,7 @@ int SceneFile::CountUvSetChunk(const ChunkedFileHeader&, uint32_t end) {
       case kChunkUvCoords:
         return UvCoordChunk(*this, nullptr);
       case kChunkUvEdges:
-        return RecordChunk<UvEdge>(*this, nullptr, 0, [&](UvEdge*) { return ReadUvEdgeRecord(nullptr); });
+        return RecordChunk<UvEdge>(*this, nullptr, 0, [&](UvEdge* edge) { return ReadUvEdgeRecord(edge); });
       default:
         return 1;
     }

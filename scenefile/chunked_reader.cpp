@@ -13,9 +13,16 @@ namespace {
 // Levels of packing the reader unpacks; a file packed more often is refused.
 constexpr int kMaxPackingLevels = 4;
 
-// Lights, cameras, groups and bones hold the records of section files of
-// version 30 and later; the version selects that form.
+// Lights, cameras, groups, bones and materials hold the records of section
+// files of version 31 and later, which the version selects; the record
+// readers take it from this header. Texture names are resolved as in files
+// of version 33 and later.
 constexpr SceneFileHeader kRecordForm{{0, kChunkedVersion}};
+
+// The scene chunk tags in the order of the directory table.
+constexpr ChunkTag kDirectoryTags[kChunkDirectorySlots] = {
+    kChunkLights, kChunkCameras, kChunkMaterials, kChunkEmbeddedFiles, kChunkGroups,
+    kChunkMeshes, kChunkBones,   kChunkAnimations, kChunkMetaStrings};
 
 // The meta strings: n strings read and dropped; n becomes their entry.
 int MetaStringChunk(SceneFile& file) {
@@ -90,7 +97,7 @@ int SceneFile::ParseChunked() {
 
 int SceneFile::CountChunks(const ChunkedFileHeader& header) {
   SceneModel& m = model;
-  const SceneFileHeader records = SectionHeaderFor(header);
+  const SceneFileHeader& records = kRecordForm;
   std::fill(std::begin(m.headerCounts), std::end(m.headerCounts), 0);
   m.cornerTotal = 0;
   return WalkChunks(*this, size, [&](uint32_t tag, uint32_t end) -> int {
@@ -192,7 +199,7 @@ int SceneFile::ReadBoneChunk() {
                      [&](ModelBone* bone) { return ReadBoneRecord(kRecordForm, bone); });
 }
 
-int SceneFile::ReadMaterialChunk(const ChunkedFileHeader& header) {
+int SceneFile::ReadMaterialChunk(const ChunkedFileHeader&) {
   int32_t n = 0;
   if (!ReadI32(n)) return 0;
   // From here on the scene directory is the current directory, also for a
@@ -200,11 +207,11 @@ int SceneFile::ReadMaterialChunk(const ChunkedFileHeader& header) {
   char16_t sceneDirectory[kNameCapacity];
   GetSceneDirectory(path, sceneDirectory);
   if (sceneDirectory[0]) plat::ChangeDirectory(sceneDirectory);
-  // A kind-4 layer stored without entries gets none.
-  const SceneFileHeader records = SectionHeaderFor(header);
+  // Records beyond the array are read and dropped; a kind-4 layer stored
+  // without entries gets none.
   for (int32_t i = 0; i < n; ++i) {
     ModelMaterial* material = model.materials && i < model.materialCount ? &model.materials[i] : nullptr;
-    if (!ReadMaterialRecord(records, material, sceneDirectory, 0)) return 0;
+    if (!ReadMaterialRecord(kRecordForm, material, sceneDirectory, 0)) return 0;
   }
   return 1;
 }
@@ -218,9 +225,8 @@ int SceneFile::ReadChunkDirectory(uint32_t (&table)[kChunkDirectorySlots]) {
     uint32_t entryTag = 0;
     uint32_t value = 0;
     if (!ReadU32(entryTag) || !ReadU32(value)) return 0;
-    if (entryTag >= kChunkLights && entryTag <= kChunkMetaStrings && entryTag != 0xBBBB0005) {
-      const uint32_t index = entryTag - kChunkLights;
-      table[index < 4 ? index : index - 1] = value;
+    for (int slot = 0; slot < kChunkDirectorySlots; ++slot) {
+      if (entryTag == kDirectoryTags[slot]) table[slot] = value;
     }
   }
   return 1;
