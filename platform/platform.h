@@ -104,6 +104,9 @@ int CurrentDirectory(char16_t* out, int capacity);
 // Writes the value of an environment variable; returns its length, or -1 when
 // the variable is not set or does not fit.
 int GetEnvironment(const char* name, char16_t* out, int capacity);
+// Sets an environment variable of this process, or removes it when value is
+// null. Returns true on success.
+bool SetEnvironment(const char* name, const char16_t* value);
 
 // ---- shared libraries -----------------------------------------------------
 

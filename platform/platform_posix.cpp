@@ -344,6 +344,12 @@ int GetEnvironment(const char* name, char16_t* out, int capacity) {
   return CopyOut(v, out, capacity);
 }
 
+bool SetEnvironment(const char* name, const char16_t* value) {
+  if (!name || !*name) return false;
+  if (!value) return ::unsetenv(name) == 0;
+  return ::setenv(name, ToUtf8(value).c_str(), 1) == 0;
+}
+
 // ---- shared libraries -----------------------------------------------------
 
 namespace {

@@ -318,6 +318,16 @@ int GetEnvironment(const char* name, char16_t* out, int capacity) {
   return (got == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) || got >= DWORD(capacity) ? -1 : int(got);
 }
 
+bool SetEnvironment(const char* name, const char16_t* value) {
+  if (!name || !*name) return false;
+  wchar_t wname[256];
+  if (MultiByteToWideChar(CP_ACP, 0, name, -1, wname, 256) <= 0) return false;
+  if (QB_WIDE_OS_CALLS) return SetEnvironmentVariableW(wname, value ? W(value) : nullptr) != 0;
+  if (!value) return SetEnvironmentVariableA(name, nullptr) != 0;
+  std::string narrow = AnsiPath(value);
+  return (!narrow.empty() || !*value) && SetEnvironmentVariableA(name, narrow.c_str()) != 0;
+}
+
 // ---- shared libraries -----------------------------------------------------
 
 namespace {

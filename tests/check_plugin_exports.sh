@@ -23,11 +23,9 @@ if [ "$(head -c2 "$library")" = "MZ" ]; then
   done <<< "$imports"
   echo "imports: $(echo $imports)"
 else
-  # Hidden symbols in the dynamic table (the bounds of the coverage tables in
-  # the fuzzing build) are not exports.
-  hidden=$(readelf --dyn-syms -W "$library" | awk '$6 == "HIDDEN" || $6 == "INTERNAL" {print $8}')
-  exports=$(nm -D --defined-only "$library" | awk '$2 ~ /^[TDBR]$/ {print $3}' |
-            grep -vxF -f <(printf '%s\n' $hidden) | sort || true)
+  # AddressSanitizer adds an __odr_asan.<name> marker beside every exported
+  # variable of an instrumented build; it is not the plug-in's.
+  exports=$(nm -D --defined-only "$library" | awk '$2 ~ /^[TDBR]$/ && $3 !~ /^__odr_asan/ {print $3}' | sort)
 fi
 
 echo "exports: $(echo $exports)"

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# The main job: builds the plug-in for Linux and as the three Windows DLLs and
+# The main job: builds the plug-in and the stand-in host for Linux, loads the
+# plug-in into the host, lists its filters and options, exports the demo
+# document and imports the result; then builds the three Windows DLLs and
 # shows what each build offers the host.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -7,14 +9,44 @@ cd "$root"
 
 "$root/tools/setup.sh" >/dev/null
 
-for preset in linux-release win64-current win64-classic win32-classic; do
+cmake --preset linux-release >/dev/null
+cmake --build --preset linux-release --target quillbridge qbhost >/dev/null
+dir="build/linux-release"
+qbhost="$dir/standin/qbhost"
+plugin="$dir/host/quillbridge.so"
+work="$dir/demo"
+mkdir -p "$work"
+
+echo "== the plug-in in the stand-in host: $plugin"
+echo "-- registered filters and their options (the host's command line carries --help)"
+"$qbhost" --plugin "$plugin" list -- --help 2>&1 | sed 's/^/   /'
+
+document="tests/data/demo_document.json"
+echo "-- export of $document to $work/demo.tvx"
+rm -f "$work/demo.tvx"
+"$qbhost" --plugin "$plugin" export "$document" "$work/demo.tvx" --option old-format=off 2>&1 | sed 's/^/   /'
+if [ -f "$work/demo.tvx" ]; then
+  echo "   $(stat -c %s "$work/demo.tvx") bytes written"
+  echo "-- import of $work/demo.tvx into a new document: $work/imported.json"
+  "$qbhost" --plugin "$plugin" import "$work/demo.tvx" -o "$work/imported.json" 2>&1 | sed 's/^/   /'
+  grep -c '"type"' "$work/imported.json" | sed 's/^/   nodes with a type: /'
+else
+  echo "   the export answered success; this build writes no scene file yet, so there is nothing to import"
+fi
+echo "-- a file that is not a scene file"
+"$qbhost" --plugin "$plugin" import "$document" 2>&1 | sed 's/^/   /' || true
+
+for preset in win64-current win64-classic win32-classic; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" --target quillbridge >/dev/null
   dir="build/$preset"
-  library=$(ls "$dir"/host/quillbridge.* | head -n 1)
+  library=$(ls "$dir"/host/quillbridge.* | grep -v '\.a$' | head -n 1)
   objdump=$(sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' "$dir/CMakeCache.txt")
+  exports=c4d_main
+  [ "$preset" = win64-current ] && exports="c4d_main g_maxon"
   echo "== $preset: $library ($(stat -c %s "$library") bytes)"
   sed -n 's/^#define \(QB_MIN_HOST_API_VERSION\|QB_PRODUCT_STRING\|QB_WIDE_OS_CALLS\) /   \1 /p' \
     "$dir/generated/build_config.h"
-  tests/check_plugin_exports.sh "$objdump" "$library" c4d_main | sed 's/^/   /'
+  # shellcheck disable=SC2086
+  tests/check_plugin_exports.sh "$objdump" "$library" $exports | sed 's/^/   /'
 done

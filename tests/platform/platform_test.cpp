@@ -217,4 +217,15 @@ TEST(PlatformEnvironment, MissingVariable) {
   EXPECT_EQ(plat::GetEnvironment("QUILLBRIDGE_SURELY_NOT_SET_4711", value, 16), -1);
 }
 
+TEST(PlatformEnvironment, SetVariablesAreSeenAndRemovedOnesAreGone) {
+  char16_t value[16];
+  ASSERT_TRUE(plat::SetEnvironment("QUILLBRIDGE_TEST_VARIABLE", u"on/off"));
+  EXPECT_EQ(plat::GetEnvironment("QUILLBRIDGE_TEST_VARIABLE", value, 16), 6);
+  EXPECT_EQ(std::u16string(value), u"on/off");
+  ASSERT_TRUE(plat::SetEnvironment("QUILLBRIDGE_TEST_VARIABLE", nullptr));
+  EXPECT_EQ(plat::GetEnvironment("QUILLBRIDGE_TEST_VARIABLE", value, 16), -1);
+  EXPECT_FALSE(plat::SetEnvironment(nullptr, u"x"));
+  EXPECT_FALSE(plat::SetEnvironment("", u"x"));
+}
+
 }  // namespace
