@@ -116,3 +116,9 @@ struct ModelMaterial {
 // The 92 bytes from reserved0 to reserved2 are stored byte for byte.
 static_assert(offsetof(ModelMaterial, reserved2) + sizeof(float) - offsetof(ModelMaterial, reserved0) ==
               92);
+
+// Copies name, the five colours and the two floats after them, and the
+// layers (head fields; texture entries of a key-0 kind-4 layer; the body of a
+// kind-1 layer of key 0 to 3) into a target without a layer table; nothing
+// for a null material or a target that has one.
+void CopyMaterial(ModelMaterial* target, const ModelMaterial* source);

@@ -32,6 +32,10 @@ struct NameString {
   void SetNarrow(const char* text);
 };
 
+// Copies both halves of source into target (nothing when either is null or
+// both are the same); returns target.
+NameString* CopyNameString(NameString* target, const NameString* source);
+
 // Copies wide text into a wide-only name: at most 259 units, never a lone
 // half of a surrogate pair at the cut, always terminated. Null gives "".
 void CopyWideName(char16_t (&destination)[kNameCapacity], const char16_t* text);

@@ -66,6 +66,8 @@ size_t ReadFile(File* file, void* data, size_t n);
 bool WriteFile(File* file, const void* data, size_t n);
 // Size of the open file in bytes, or -1.
 int64_t FileSize(File* file);
+// The read/write position, or -1.
+int64_t FilePosition(File* file);
 // Moves the read/write position to an absolute offset.
 bool SeekFile(File* file, int64_t offset);
 // Flushes and closes; returns false when the flush or close failed. A null
@@ -98,6 +100,30 @@ bool ChangeDirectory(const char16_t* path);
 // Writes the current directory; returns its length, or 0 on failure or when
 // it does not fit.
 int CurrentDirectory(char16_t* out, int capacity);
+
+// ---- bitmaps ---------------------------------------------------------------
+
+// An operating-system bitmap; opaque. On Windows it is the system's bitmap
+// handle; elsewhere a stand-in that holds the same description.
+struct Bitmap;
+
+// What the system reports of a bitmap, as a device-independent bitmap
+// section has it.
+struct BitmapInfo {
+  int32_t width;
+  int32_t height;
+  int32_t bitsPerPixel;
+  void* pixels;  // null when the pixels are not addressable
+};
+
+// Fills info from bitmap; false for a null bitmap or one the system cannot
+// describe.
+bool DescribeBitmap(Bitmap* bitmap, BitmapInfo& info);
+// A new device-independent bitmap section of that size and bit depth for the
+// screen, filled with black; null when it cannot be made. The caller owns it
+// and releases it with DeleteBitmap.
+Bitmap* CreateBlankBitmap(int32_t width, int32_t height, int32_t bitsPerPixel);
+void DeleteBitmap(Bitmap* bitmap);
 
 // ---- environment ----------------------------------------------------------
 

@@ -240,6 +240,12 @@ int64_t FileSize(File* file) {
   return int64_t(st.st_size);
 }
 
+int64_t FilePosition(File* file) {
+  if (!file) return -1;
+  const off_t position = ftello(file->f);
+  return position < 0 ? -1 : int64_t(position);
+}
+
 bool SeekFile(File* file, int64_t offset) {
   if (!file || offset < 0) return false;
   return fseeko(file->f, off_t(offset), SEEK_SET) == 0;
@@ -333,6 +339,40 @@ int CurrentDirectory(char16_t* out, int capacity) {
   int n = CopyOut(cwd, out, capacity);
   std::free(cwd);
   return n < 0 ? 0 : n;
+}
+
+// ---- bitmaps ---------------------------------------------------------------
+
+// The stand-in for a system bitmap: its description and its pixel memory,
+// rows padded to 4 bytes as in a device-independent bitmap section.
+struct Bitmap {
+  BitmapInfo info;
+};
+
+bool DescribeBitmap(Bitmap* bitmap, BitmapInfo& info) {
+  if (!bitmap) return false;
+  info = bitmap->info;
+  return true;
+}
+
+Bitmap* CreateBlankBitmap(int32_t width, int32_t height, int32_t bitsPerPixel) {
+  switch (bitsPerPixel) {
+    case 1: case 4: case 8: case 16: case 24: case 32: break;
+    default: return nullptr;
+  }
+  if (width <= 0 || height <= 0) return nullptr;
+  const uint64_t stride = (uint64_t(bitsPerPixel) * uint64_t(width) + 31) / 32 * 4;
+  const uint64_t bytes = stride * uint64_t(height);
+  if (bytes > uint64_t(INT32_MAX)) return nullptr;
+  void* pixels = std::calloc(size_t(bytes), 1);  // all zero: black
+  if (!pixels) return nullptr;
+  return new Bitmap{{width, height, bitsPerPixel, pixels}};
+}
+
+void DeleteBitmap(Bitmap* bitmap) {
+  if (!bitmap) return;
+  std::free(bitmap->info.pixels);
+  delete bitmap;
 }
 
 // ---- environment ----------------------------------------------------------

@@ -187,6 +187,14 @@ int64_t FileSize(File* file) {
   return int64_t(size.QuadPart);
 }
 
+int64_t FilePosition(File* file) {
+  if (!file) return -1;
+  LARGE_INTEGER zero, position;
+  zero.QuadPart = 0;
+  if (!SetFilePointerEx(file->h, zero, &position, FILE_CURRENT)) return -1;
+  return int64_t(position.QuadPart);
+}
+
 bool SeekFile(File* file, int64_t offset) {
   if (!file || offset < 0) return false;
   LARGE_INTEGER to;
@@ -296,6 +304,61 @@ int CurrentDirectory(char16_t* out, int capacity) {
   if (n == 0 || n >= sizeof dir) return 0;
   int len = AnsiOut(dir, out, capacity);
   return len < 0 ? 0 : len;
+}
+
+// ---- bitmaps ---------------------------------------------------------------
+// A Bitmap* is the system's bitmap handle.
+
+namespace {
+HBITMAP Handle(Bitmap* bitmap) { return reinterpret_cast<HBITMAP>(bitmap); }
+}  // namespace
+
+bool DescribeBitmap(Bitmap* bitmap, BitmapInfo& info) {
+  if (!bitmap) return false;
+  BITMAP description;
+  if (GetObjectW(Handle(bitmap), sizeof description, &description) != int(sizeof description)) return false;
+  info.width = int32_t(description.bmWidth);
+  info.height = int32_t(description.bmHeight);
+  info.bitsPerPixel = int32_t(description.bmBitsPixel);
+  info.pixels = description.bmBits;
+  return true;
+}
+
+Bitmap* CreateBlankBitmap(int32_t width, int32_t height, int32_t bitsPerPixel) {
+  // Room for the largest colour table, left black: a depth of 8 bits or less
+  // takes its colours from there.
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colors[256];
+  } description;
+  std::memset(&description, 0, sizeof description);
+  description.header.biSize = sizeof(BITMAPINFOHEADER);
+  description.header.biWidth = width;
+  description.header.biHeight = height;
+  description.header.biPlanes = 1;
+  description.header.biBitCount = WORD(bitsPerPixel);
+  description.header.biCompression = BI_RGB;
+  HDC screen = GetDC(nullptr);
+  void* pixels = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, reinterpret_cast<const BITMAPINFO*>(&description),
+                                    DIB_RGB_COLORS, &pixels, nullptr, 0);
+  if (screen) ReleaseDC(nullptr, screen);
+  if (!bitmap) return nullptr;
+  HDC memory = CreateCompatibleDC(nullptr);
+  if (memory) {
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    BITMAP size;
+    if (GetObjectW(bitmap, sizeof size, &size) == int(sizeof size)) {
+      PatBlt(memory, 0, 0, size.bmWidth, size.bmHeight, BLACKNESS);
+    }
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+  }
+  return reinterpret_cast<Bitmap*>(bitmap);
+}
+
+void DeleteBitmap(Bitmap* bitmap) {
+  if (bitmap) DeleteObject(Handle(bitmap));
 }
 
 // ---- environment ----------------------------------------------------------

@@ -46,6 +46,10 @@ inline constexpr uint32_t kSceneFlagColors = 0x02;   // each vertex stores a col
 inline constexpr uint32_t kSceneFlagPacked = 0x10;   // the body is a zlib stream
 
 struct ChunkedFileHeader;
+struct SceneOutput;
+namespace plat {
+struct File;
+}
 
 struct SceneFile {
   void* ownedObject;    // a host object owned by the record, or null
@@ -266,6 +270,41 @@ struct SceneFile {
   int CountUvSetChunk(const ChunkedFileHeader& header, uint32_t end);
   int ReadUvSetChunk(const ChunkedFileHeader& header, uint32_t end, UvSet* set);
   int ReadUvEdgeChunk(const ChunkedFileHeader& header, UvSet* set);
+
+  // ---- writing ----------------------------------------------------------
+  // The writers put model, export slots and meta strings into a file opened
+  // for writing, at its start: version 31 with a 128-byte header, or version
+  // 9 with a 96-byte one. header arrives cleared and leaves holding the header
+  // as written (counts, section offsets, the length in slot 3), which the
+  // packing reuses. 1 when every write succeeded; 0 for a null file, a failed
+  // write or a file beyond 32-bit sizes (the file is then left as far as it
+  // got). The model is read as the save preparation leaves it.
+  int WriteCurrentVersion(plat::File* file, SceneFileHeader& header);
+  int WriteOldVersion(plat::File* file, SceneFileHeader& header);
+  // The material section of either form; records its offset in slot 9.
+  // Nonzero unless a write failed.
+  int WriteMaterials(SceneOutput& out, SceneFileHeader& header);
+  int WriteMaterialsOld(SceneOutput& out, SceneFileHeader& header);
+  // The product string, the version string and the local time, which is
+  // stored into saveTime first. The bytes written, or 0 when a write failed.
+  uint32_t WriteMetaStrings(SceneOutput& out);
+  // The file name and extension of a narrow path, terminated, into out (empty
+  // when the path has none or they are too long). 0 for a null argument.
+  static int TextureFileName(const char* path, char (&out)[kNameCapacity]);
+  // Packs the inner file a writer left at temporaryPath into targetPath: the
+  // header record with slots 0 to 3 set to magic, 8, flags 0x12 and the inner
+  // length (slot 5 stays the writer's, the offset of the stream), 128 of its
+  // bytes (CompressCurrentVersion) or 96 (CompressOldVersion), then the zlib
+  // stream of the inner file. The target is replaced only once all of it
+  // stands in a new file beside it; the temporary file is deleted on every
+  // path. 1 when the target was replaced; 0, with an existing target
+  // untouched, for a null path, an inner file that cannot be read or does not
+  // start with the record as the writer finished it, and a failed
+  // allocation, compression, creation, write or replacement.
+  static int CompressCurrentVersion(SceneFileHeader& header, const char16_t* temporaryPath,
+                                    const char16_t* targetPath);
+  static int CompressOldVersion(SceneFileHeader& header, const char16_t* temporaryPath,
+                                const char16_t* targetPath);
 };
 
 // Appends text to the wide half and its narrow conversion to the narrow half,

@@ -1,0 +1,112 @@
+// The preparation of an exported model for writing: meshes bound to their
+// node, keys in the space of their bone, key times from 0 on.
+#include <cfloat>
+#include <cmath>
+
+#include "model/scene_model.h"
+#include "model/vector_math.h"
+
+namespace {
+
+// Calls visit(time) for the time of every key of every kind of the track.
+template <typename Visit>
+void ForEachKeyTime(AnimTrack& track, Visit visit) {
+  for (int32_t k = 0; track.positionKeys && k < track.positionKeyCount; ++k) visit(track.positionKeys[k].time);
+  for (int32_t k = 0; track.rotationKeys && k < track.rotationKeyCount; ++k) visit(track.rotationKeys[k].time);
+  for (int32_t k = 0; track.scaleKeys && k < track.scaleKeyCount; ++k) visit(track.scaleKeys[k].time);
+}
+
+template <typename Visit>
+void ForEachKeyTime(ModelAnimation& animation, Visit visit) {
+  for (int32_t j = 0; animation.tracks && j < animation.trackCount; ++j) {
+    ForEachKeyTime(animation.tracks[j], visit);
+  }
+}
+
+void ToBoneSpace(AnimTrack& track, const NodeTransform& rest) {
+  Mat4f rotation;
+  QuatToMat4(rest.rotation, rotation);
+  for (int32_t k = 0; track.positionKeys && k < track.positionKeyCount; ++k) {
+    Vec3f& p = track.positionKeys[k].position;
+    const Vec3f relative = {p.x - rest.origin.x, p.y - rest.origin.y, p.z - rest.origin.z};
+    InverseTransformPoint(p, relative, rotation);
+  }
+  Quatf inverse;
+  QuatInverse(rest.rotation, inverse);
+  for (int32_t k = 0; track.rotationKeys && k < track.rotationKeyCount; ++k) {
+    QuatMultiply(inverse, track.rotationKeys[k].rotation, track.rotationKeys[k].rotation);
+  }
+  for (int32_t k = 0; track.scaleKeys && k < track.scaleKeyCount; ++k) {
+    Vec3f& s = track.scaleKeys[k].scale;
+    if (rest.scale.x != 0) s.x /= rest.scale.x;
+    if (rest.scale.y != 0) s.y /= rest.scale.y;
+    if (rest.scale.z != 0) s.z /= rest.scale.z;
+  }
+}
+
+}  // namespace
+
+void SceneModel::PrepareForSave() {
+  BindUnskinnedMeshes();
+  MergeMeshes();
+  ConvertKeysToBoneSpace();
+  NormalizeAnimationTimes();
+  MakeRotationsContinuous();
+}
+
+int32_t SceneModel::BindUnskinnedMeshes() {
+  for (int32_t m = 0; bones && meshes && m < meshCount; ++m) {
+    ModelMesh& mesh = meshes[m];
+    if (mesh.skinned != 0) continue;
+    const int32_t bone = FindBoneByKey(mesh.key);
+    if (bone < 0) continue;
+    for (int32_t v = 0; mesh.vertices && v < mesh.vertexCount; ++v) {
+      VertexWeight* weight = mesh.vertices[v].AddWeight();
+      if (weight) *weight = {bone, 1.0f};
+    }
+  }
+  for (int32_t m = 0; meshes && m < meshCount; ++m) {
+    ModelMesh& mesh = meshes[m];
+    for (int32_t v = 0; mesh.vertices && v < mesh.vertexCount; ++v) mesh.vertices[v].NormalizeWeights();
+  }
+  return ComputeBoneMatrices();
+}
+
+void SceneModel::ConvertKeysToBoneSpace() {
+  if (!animations || !bones || boneCount <= 0) return;
+  for (int32_t a = 0; a < animationCount; ++a) {
+    ModelAnimation& animation = animations[a];
+    if (!animation.tracks || animation.trackCount != boneCount) continue;
+    for (int32_t j = 0; j < boneCount; ++j) ToBoneSpace(animation.tracks[j], bones[j].transform);
+  }
+}
+
+void SceneModel::NormalizeAnimationTimes() {
+  if (!animations) return;
+  for (int32_t a = 0; a < animationCount; ++a) {
+    ModelAnimation& animation = animations[a];
+    float lo = 0;
+    float hi = 0;
+    if (animation.tracks && animation.trackCount > 0) {
+      lo = FLT_MAX;
+      ForEachKeyTime(animation, [&](float time) {
+        if (time < lo) lo = time;
+        if (time > hi) hi = time;
+      });
+    }
+    if (lo == FLT_MAX) {
+      lo = 0;  // no key at all
+    } else if (lo < 0) {
+      const float shift = lo;
+      hi = 0;
+      ForEachKeyTime(animation, [&](float& time) {
+        time -= shift;
+        if (time > hi) hi = time;
+      });
+      lo = 0;
+    }
+    if (animation.frameRate == 0) animation.frameRate = 30.0f;
+    animation.startFrame = std::fabs(lo) * animation.frameRate;
+    animation.endFrame = std::fabs(hi) * animation.frameRate;
+  }
+}
