@@ -45,6 +45,7 @@ inline constexpr uint32_t kSceneFlagNormals = 0x01;  // each vertex stores a nor
 inline constexpr uint32_t kSceneFlagColors = 0x02;   // each vertex stores a colour
 inline constexpr uint32_t kSceneFlagPacked = 0x10;   // the body is a zlib stream
 
+struct ChunkedFileHeader;
 struct SceneOutput;
 namespace plat {
 struct File;
@@ -227,9 +228,48 @@ struct SceneFile {
   // destination of kNameCapacity units. 0 for a null argument, else 1.
   static int GetSceneDirectory(const char16_t* path, char16_t* destination);
 
-  // Reads a chunked file (version 34 and above) from offset 0 of the buffer;
-  // the chunked reader (scenefile/chunked_reader.h) owns it.
+  // ---- chunked files (version 34) -----------------------------------------
+  // Each returns 1, or 0 at the first failure, unless said otherwise; the
+  // header passed is the one of the data being parsed (its flags lay out the
+  // vertex records). Chunk handlers start at their payload; the mesh and
+  // UV-set handlers are also given their chunk's end and the record they
+  // fill, and fail when given none. See scenefile/chunked_reader.h.
+
+  // Reads a chunked file from offset 0 of the buffer, unpacking it as often
+  // as its headers ask: 1, 0, kSceneFileBadMagic, kSceneFileBadVersion or
+  // kSceneFileSizeMismatch.
   int ParseChunked();
+  // The 48 bytes of the header at the cursor; 0 when the data ends within.
+  int ReadChunkedHeader(ChunkedFileHeader& header);
+  // Pass 1 (counts, section positions) and pass 2 (records) over the scene
+  // chunks, from the cursor to the end of the data.
+  int CountChunks(const ChunkedFileHeader& header);
+  int ReadChunks(const ChunkedFileHeader& header);
+  // Pass 2 of the embedded-files chunk: writes the files it holds beside
+  // the scene file.
+  int ExtractEmbeddedFiles();
+  // Reads the directory chunk at the cursor into a table of one value per
+  // scene chunk tag (0xBBBB0001 to 0xBBBB0004, 0xBBBB0006 to 0xBBBB000A);
+  // 0 when the chunk has another tag or an entry leaves the data. The loader
+  // steps over the directory without it.
+  int ReadChunkDirectory(uint32_t (&table)[9]);
+  int ReadLightChunk();
+  int ReadCameraChunk();
+  int ReadMaterialChunk(const ChunkedFileHeader& header);
+  int ReadGroupChunk();
+  int ReadBoneChunk();
+  int CountAnimationChunk();
+  int ReadAnimationChunk();
+  int CountMeshChunk(const ChunkedFileHeader& header, uint32_t end);
+  int ReadMeshChunk(const ChunkedFileHeader& header, uint32_t end, ModelMesh* mesh);
+  int CountVertexChunk(const ChunkedFileHeader& header);
+  int ReadVertexChunk(const ChunkedFileHeader& header, ModelMesh* mesh);
+  int ReadEdgeChunk(const ChunkedFileHeader& header, ModelMesh* mesh);
+  int CountPolygonChunk();
+  int ReadPolygonChunk(const ChunkedFileHeader& header, ModelMesh* mesh);
+  int CountUvSetChunk(const ChunkedFileHeader& header, uint32_t end);
+  int ReadUvSetChunk(const ChunkedFileHeader& header, uint32_t end, UvSet* set);
+  int ReadUvEdgeChunk(const ChunkedFileHeader& header, UvSet* set);
 
   // ---- writing ----------------------------------------------------------
   // The writers put model, export slots and meta strings into a file opened

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "scenefile/chunked_reader.h"
 #include "scenefile/scene_file.h"
+#include "scenefile/section_pass.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ int ReadWholeFile(SceneFile& file, const char16_t* path) {
   }
   return 1;
 }
+
+}  // namespace
 
 // Allocates the model's arrays from the counts of the counting pass, in the
 // reader's order. The animations' tracks are made as each animation is read.
@@ -72,8 +75,6 @@ int AllocateFromCounts(SceneModel& model, uint32_t version) {
              ? 1
              : 0;
 }
-
-}  // namespace
 
 int SceneFile::Load(const char16_t* filePath) {
   ResetBuffer();

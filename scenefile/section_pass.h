@@ -29,3 +29,10 @@ int ReadSectionCount(SceneFile& file, int32_t arrayCount, const Record* records,
   if (!file.ReadI32(count)) return 0;
   return count <= 0 || (records && count <= arrayCount) ? 1 : 0;
 }
+
+// Allocates the model's arrays from the counts of the counting pass, in the
+// reader's order, each when its count is above 0: 0 when every counted
+// array is empty or an allocation fails. An empty group count becomes 1 and
+// an empty UV-set count 2; below version 30 every UV set gets a coordinate
+// per corner of the file. Animations get no tracks here.
+int AllocateFromCounts(SceneModel& model, uint32_t version);

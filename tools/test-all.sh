@@ -8,7 +8,7 @@ cd "$root"
 
 "$root/tools/setup.sh"
 
-presets=(linux-dev linux-release win64-current win64-classic win32-classic)
+presets=(linux-dev linux-release linux-fuzz win64-current win64-classic win32-classic)
 jobs=$(nproc)
 
 for preset in "${presets[@]}"; do

@@ -1,0 +1,41 @@
+// The animations chunk of chunked files.
+//
+// Before pass 2 every animation received one empty track per bone. Pass 2
+// fills the tracks below that number and reads the further stored tracks
+// through without keeping them, as pass 1 does, so that the next record
+// begins where pass 1 found it; an animation keeps the track count it was
+// given, whatever it stores.
+#include "scenefile/chunked_internal.h"
+
+namespace {
+
+// One animation record into animation: name, reserved, start, end, rate,
+// the stored track count t and t tracks, of which those below the
+// animation's track count are kept. Null reads and drops the record.
+int AnimationRecord(SceneFile& file, ModelAnimation* record) {
+  ModelAnimation scratch{};
+  ModelAnimation& animation = record ? *record : scratch;
+  int32_t tracks = 0;
+  if (!file.ReadString(animation.name) || !file.ReadU32(animation.reserved) ||
+      !file.ReadF32(animation.startFrame) || !file.ReadF32(animation.endFrame) ||
+      !file.ReadF32(animation.frameRate) || !file.ReadI32(tracks)) {
+    return 0;
+  }
+  for (int32_t j = 0; j < tracks; ++j) {
+    AnimTrack* track = animation.tracks && j < animation.trackCount ? &animation.tracks[j] : nullptr;
+    if (!file.ReadTrackRecord(track)) return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int SceneFile::CountAnimationChunk() {
+  return CountSection(*this, model.animationPos, kHeaderAnimations,
+                      [&] { return AnimationRecord(*this, nullptr); });
+}
+
+int SceneFile::ReadAnimationChunk() {
+  return RecordChunk(*this, model.animations, model.animationCount,
+                     [&](ModelAnimation* animation) { return AnimationRecord(*this, animation); });
+}
