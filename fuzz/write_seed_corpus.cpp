@@ -15,22 +15,34 @@ int main(int argc, char** argv) {
   }
   const std::string directory = argv[1];
   int failures = 0;
-  auto write = [&](const std::string& name, const std::string& bytes) {
-    const std::string path = directory + "/" + name;
-    if (!WriteBytes(std::u16string(path.begin(), path.end()), bytes)) ++failures;
+  // Names are put together with snprintf: GCC 12 at -O3 warns falsely
+  // (-Wrestrict) on std::string concatenations here.
+  auto write = [&](const char* name, const std::string& bytes) {
+    char path[4096];
+    std::snprintf(path, sizeof path, "%s/%s", directory.c_str(), name);
+    const std::string text = path;
+    if (!WriteBytes(std::u16string(text.begin(), text.end()), bytes)) ++failures;
   };
+  char name[64];
   for (uint32_t version = 6; version <= 33; ++version) {
     FxScene scene = SampleScene(version);
-    const std::string tag = "v" + std::to_string(version);
-    write(tag + ".tvx", BuildSectionFile(scene));
+    std::snprintf(name, sizeof name, "v%u.tvx", unsigned(version));
+    write(name, BuildSectionFile(scene));
     scene.flags = 0x03;
-    write(tag + "-normals-colors.tvx", BuildSectionFile(scene));
-    if (version == 9 || version == 31) write(tag + "-packed.tvx", PackSectionFile(BuildSectionFile(scene)));
+    std::snprintf(name, sizeof name, "v%u-normals-colors.tvx", unsigned(version));
+    write(name, BuildSectionFile(scene));
+    if (version == 9 || version == 31) {
+      std::snprintf(name, sizeof name, "v%u-packed.tvx", unsigned(version));
+      write(name, PackSectionFile(BuildSectionFile(scene)));
+    }
   }
   for (uint32_t flags : {0x00u, 0x05u, 0x0Au, 0x0Fu}) {
-    const std::string tag = "v34-flags" + std::to_string(flags);
-    write(tag + ".tvx", SampleChunkedFile(flags));
-    if (flags == 0x0F) write(tag + "-packed.tvx", PackChunkedFile(SampleChunkedFile(flags)));
+    std::snprintf(name, sizeof name, "v34-flags%u.tvx", unsigned(flags));
+    write(name, SampleChunkedFile(flags));
+    if (flags == 0x0F) {
+      std::snprintf(name, sizeof name, "v34-flags%u-packed.tvx", unsigned(flags));
+      write(name, PackChunkedFile(SampleChunkedFile(flags)));
+    }
   }
   if (failures) std::fprintf(stderr, "write_seed_corpus: %d files not written into %s\n", failures, argv[1]);
   return failures ? 1 : 0;

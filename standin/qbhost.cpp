@@ -130,6 +130,17 @@ int WriteJson(const std::string& text, const std::string& output) {
   return 0;
 }
 
+// A relative path made absolute against the current directory. The reader
+// moves into the scene's directory while it loads, so an output path given
+// relative to where qbhost started must be fixed first.
+std::string AbsolutePath(const std::string& path) {
+  const bool absolute = !path.empty() && (path[0] == '/' || path[0] == '\\' ||
+                                          (path.size() > 1 && path[1] == ':'));
+  char16_t current[4096];
+  if (absolute || path.empty() || path == "-" || plat::CurrentDirectory(current, 4096) <= 0) return path;
+  return ToNarrow(current) + "/" + path;
+}
+
 int Import(Host& host, const Settings& s) {
   const std::u16string path = FromNarrow(s.input);
   std::string probe;
@@ -246,6 +257,7 @@ int main(int argc, char** argv) {
   Host host(s.apiVersion);
   host.SetTerminal(true);
   if (json->parsed()) return Json(host, s);
+  s.output = AbsolutePath(s.output);
 
   for (const std::string& fault : s.failAllocations)
     if (!AddAllocationFault(host.faults(), fault)) return Error(2, "--fail-alloc " + fault + ": not KIND or KIND@N");

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The main job: builds the plug-in and the stand-in host for Linux, loads the
-# plug-in into the host, lists its filters and options, exports the demo
-# document and imports the result; then builds the three Windows DLLs and
-# shows what each build offers the host.
+# plug-in into the host, lists its filters and options, imports scene files of
+# several versions (made by the seed writer), shows the answer to a cut file
+# and to a file that is not a scene file, exports the demo document; then
+# builds the three Windows DLLs and shows what each build offers the host.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -10,7 +11,7 @@ cd "$root"
 "$root/tools/setup.sh" >/dev/null
 
 cmake --preset linux-release >/dev/null
-cmake --build --preset linux-release --target quillbridge qbhost >/dev/null
+cmake --build --preset linux-release --target quillbridge qbhost write_seed_corpus >/dev/null
 dir="build/linux-release"
 qbhost="$dir/standin/qbhost"
 plugin="$dir/host/quillbridge.so"
@@ -21,20 +22,27 @@ echo "== the plug-in in the stand-in host: $plugin"
 echo "-- registered filters and their options (the host's command line carries --help)"
 "$qbhost" --plugin "$plugin" list -- --help 2>&1 | sed 's/^/   /'
 
+scenes="$work/scenes"
+rm -rf "$scenes" && mkdir -p "$scenes"
+"$dir/fuzz/write_seed_corpus" "$scenes"
+for name in v6 v9-packed v20-normals-colors v31-packed v33 v34-flags15-packed; do
+  file="$scenes/$name.tvx"
+  echo "-- import of $file ($(stat -c %s "$file") bytes) into a new document"
+  if "$qbhost" --plugin "$plugin" import "$file" -o "$work/$name.json" 2>&1 | tr '\r' '\n' | tail -n 1 | sed 's/^/   /'; then
+    echo "   read; the document is in $work/$name.json"
+  fi
+done
+head -c 100 "$scenes/v31.tvx" >"$work/cut.tvx"
+echo "-- the same file cut after 100 bytes"
+"$qbhost" --plugin "$plugin" import "$work/cut.tvx" 2>&1 | tr '\r' '\n' | tail -n 1 | sed 's/^/   /' || true
+
 document="tests/data/demo_document.json"
+echo "-- a file that is not a scene file"
+"$qbhost" --plugin "$plugin" import "$document" 2>&1 | sed 's/^/   /' || true
 echo "-- export of $document to $work/demo.tvx"
 rm -f "$work/demo.tvx"
 "$qbhost" --plugin "$plugin" export "$document" "$work/demo.tvx" --option old-format=off 2>&1 | sed 's/^/   /'
-if [ -f "$work/demo.tvx" ]; then
-  echo "   $(stat -c %s "$work/demo.tvx") bytes written"
-  echo "-- import of $work/demo.tvx into a new document: $work/imported.json"
-  "$qbhost" --plugin "$plugin" import "$work/demo.tvx" -o "$work/imported.json" 2>&1 | sed 's/^/   /'
-  grep -c '"type"' "$work/imported.json" | sed 's/^/   nodes with a type: /'
-else
-  echo "   the export answered success; this build writes no scene file yet, so there is nothing to import"
-fi
-echo "-- a file that is not a scene file"
-"$qbhost" --plugin "$plugin" import "$document" 2>&1 | sed 's/^/   /' || true
+[ -f "$work/demo.tvx" ] && echo "   $(stat -c %s "$work/demo.tvx") bytes written"
 
 for preset in win64-current win64-classic win32-classic; do
   cmake --preset "$preset" >/dev/null
