@@ -102,10 +102,13 @@ void CopyMaterial(ModelMaterial* target, const ModelMaterial* source) {
   target->reserved1 = source->reserved1;
   target->reserved2 = source->reserved2;
   if (!source->layers || !target->AllocLayers(source->layerCount)) return;
+  // Without memory for the key set the table is scanned for each key.
+  LayerKeys keySet;
+  LayerKeys* keys = keySet.Reserve(source->layerCount) ? &keySet : nullptr;
   for (int32_t s = 0; s < source->layerCount; ++s) {
     const MaterialLayer* from = source->layers[s];
     if (!from) continue;
-    MaterialLayer* to = target->CreateLayer(s, from->key, from->kind);
+    MaterialLayer* to = target->CreateLayer(s, from->key, from->kind, keys);
     if (!to) continue;
     to->flags = from->flags;
     std::memcpy(to->layerTransform, from->layerTransform, sizeof to->layerTransform);

@@ -72,11 +72,15 @@ int ModelMaterial::AllocLayers(int32_t n) {
   return AllocArray(layerCount, layers, n, FreeLayer, NoDefaults{});
 }
 
-MaterialLayer* ModelMaterial::CreateLayer(int32_t slot, int32_t key, int32_t kind) {
+MaterialLayer* ModelMaterial::CreateLayer(int32_t slot, int32_t key, int32_t kind, LayerKeys* keys) {
   if (!layers || slot < 0 || slot >= layerCount || layers[slot]) return nullptr;
-  if (FindLayer(key)) return nullptr;
+  if (keys ? keys->Contains(key) : FindLayer(key) != nullptr) return nullptr;
   MaterialLayer* layer = static_cast<MaterialLayer*>(ModelAllocate(sizeof(MaterialLayer)));
   if (!layer) return nullptr;
+  if (keys && !keys->Add(key)) {
+    ModelRelease(layer);
+    return nullptr;
+  }
   std::memset(static_cast<void*>(layer), 0, sizeof(MaterialLayer));
   layer->key = key;
   layer->kind = kind;

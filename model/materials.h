@@ -5,7 +5,22 @@
 #include <cstdint>
 
 #include "model/math_types.h"
+#include "model/pair_index.h"
 #include "model/record_types.h"
+
+// The keys of the layers made so far into one fresh layer table, for
+// ModelMaterial::CreateLayer. Reserve for the table's size before the first
+// layer; a set that cannot be reserved must not be passed.
+struct LayerKeys {
+  bool Reserve(int32_t n) { return index.Reserve(n); }
+  bool Contains(int32_t key) { return index.Find(High(key), Low(key)) != nullptr; }
+  bool Add(int32_t key) { return index.Insert(High(key), Low(key), 0) != nullptr; }
+
+ private:
+  static int32_t High(int32_t key) { return int32_t(uint32_t(key) >> 16); }
+  static int32_t Low(int32_t key) { return int32_t(uint32_t(key) & 0xFFFF); }
+  PairIndex index;
+};
 
 // One entry of a kind-4 layer.
 struct LayerTextureEntry {
@@ -106,7 +121,10 @@ struct ModelMaterial {
   int AllocLayers(int32_t n);
   // A layer of that key and kind in that slot; null when there is no table,
   // the slot is outside it or already filled, or a layer holds the key.
-  MaterialLayer* CreateLayer(int32_t slot, int32_t key, int32_t kind);
+  // Without keys the table is scanned for the key; a caller that fills a
+  // whole fresh table passes the same LayerKeys to every call instead, so
+  // that L layers cost O(L) in all rather than O(L^2).
+  MaterialLayer* CreateLayer(int32_t slot, int32_t key, int32_t kind, LayerKeys* keys = nullptr);
   // The layer in the lowest slot holding the key; null when none.
   MaterialLayer* FindLayer(int32_t key) const;
   // Frees every layer (a kind-4 layer with its entries) and the table.

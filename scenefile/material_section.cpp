@@ -149,7 +149,7 @@ struct LayerReading {
   }
 
   // One layer: its head, the layer made in slot j of the material, its body.
-  int Layer(ModelMaterial* material, int32_t slot) const {
+  int Layer(ModelMaterial* material, int32_t slot, LayerKeys& keys) const {
     int32_t key, kind;
     uint32_t flags;
     Vec3f transform[3];
@@ -165,7 +165,7 @@ struct LayerReading {
     MaterialLayer* layer = nullptr;
     if (material) {
       // Null also for a key that an earlier layer of the material holds.
-      layer = material->CreateLayer(slot, key, kind);
+      layer = material->CreateLayer(slot, key, kind, &keys);
       if (!layer) return 0;
       if (newForm) {
         layer->flags = flags;
@@ -186,12 +186,16 @@ struct LayerReading {
       if (!file.ReadRgba(color)) return 0;
     }
     if (!file.ReadF32(m.reserved1) || !file.ReadF32(m.reserved2) || !file.ReadI32(layerCount)) return 0;
+    LayerKeys keys;
     if (material && layerCount > 0) {
       const uint32_t minLayer = newForm ? kMinLayerBytesNew : kMinLayerBytesOld;
-      if (!file.RemainingCanHold(layerCount, minLayer) || !material->AllocLayers(layerCount)) return 0;
+      if (!file.RemainingCanHold(layerCount, minLayer) || !material->AllocLayers(layerCount) ||
+          !keys.Reserve(layerCount)) {
+        return 0;
+      }
     }
     for (int32_t j = 0; j < layerCount; ++j) {
-      if (!Layer(material, j)) return 0;
+      if (!Layer(material, j, keys)) return 0;
     }
     return 1;
   }

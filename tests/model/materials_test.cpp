@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "model/scene_model.h"
@@ -83,6 +85,25 @@ TEST(Materials, LayerTables) {
   m.FreeLayers();
   EXPECT_EQ(m.layerCount, 0);
   EXPECT_EQ(m.layers, nullptr);
+}
+
+// A table filled through a key set answers every call as the scan does:
+// keys that share their high or low 16 bits are told apart, negative and
+// extreme keys included.
+TEST(Materials, AKeySetAnswersAsTheScan) {
+  const int32_t keys[] = {0, 1, 0x10000, 0x10001, -1, -65536, INT32_MIN, INT32_MAX, 1, 0x10000, -1, INT32_MIN, 7};
+  const int32_t n = int32_t(std::size(keys));
+  Material scanned, indexed;
+  LayerKeys set;
+  ASSERT_TRUE(scanned.AllocLayers(n) == 1 && indexed.AllocLayers(n) == 1 && set.Reserve(n));
+  for (int32_t slot = 0; slot < n; ++slot) {
+    SCOPED_TRACE(keys[slot]);
+    const bool made = scanned.CreateLayer(slot, keys[slot], 1) != nullptr;
+    EXPECT_EQ(indexed.CreateLayer(slot, keys[slot], 1, &set) != nullptr, made);
+    EXPECT_EQ(made, slot < 8 || slot == 12);  // the repeats are refused
+  }
+  EXPECT_EQ(indexed.CreateLayer(12, 99, 1, &set), nullptr);  // the slot is filled: 99 is not taken
+  ASSERT_NE(indexed.CreateLayer(8, 99, 1, &set), nullptr);
 }
 
 TEST(Materials, AFailedLayerLeavesItsSlotEmpty) {
