@@ -1,6 +1,7 @@
 // The name rules of the model: characters that names may not hold, no
 // leading digit, and names unique within their list.
 #include "model/op_support.h"
+#include "model/pair_index.h"
 #include "model/path_utils.h"
 #include "model/scene_model.h"
 #include "platform/platform.h"
@@ -92,11 +93,14 @@ void AppendNumber(NameString& name, int64_t n) {
   name.narrow[narrow + d] = 0;
 }
 
-uint32_t HashName(const char16_t* text) {
-  uint32_t h = 2166136261u;
+// The hash starts from the process's seed (HashSeed), so that names chosen
+// to share slots of one process's tables do not share them in another.
+uint32_t HashName(const char16_t* text, uint64_t seed) {
+  uint32_t h = 2166136261u ^ uint32_t(seed);
   for (int i = 0; i < kMaxNameUnits && text[i]; ++i) h = (h ^ text[i]) * 16777619u;
   // Names that differ in their last units only must still spread over the
   // table's low bits.
+  h ^= uint32_t(seed >> 32);
   h ^= h >> 16;
   h *= 0x85ebca6bu;
   h ^= h >> 13;
@@ -168,7 +172,7 @@ class NameIndex {
 
   void Insert(int32_t i) {
     const char16_t* name = list_.at(i).wide;
-    const uint32_t hash = HashName(name);
+    const uint32_t hash = HashName(name, seed_);
     const int64_t mask = capacity_ - 1;
     int64_t reusable = -1;
     int64_t s = hash & mask;
@@ -221,6 +225,7 @@ class NameIndex {
   ScratchArray<int32_t> slotOf_;
   int64_t occupied_ = 0;  // slots not empty
   bool ready_ = false;
+  uint64_t seed_ = HashSeed();
 };
 
 // Every entry in order takes the next numbers of one counter for the list

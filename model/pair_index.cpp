@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "model/counted_array.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -14,9 +15,15 @@ constexpr int64_t kMinSlots = 16;
 
 }  // namespace
 
+uint64_t HashSeed() {
+  static const uint64_t seed = plat::UnforeseeableSeed();
+  return seed;
+}
+
 PairIndex::~PairIndex() { ModelRelease(slots_); }
 
 int64_t PairIndex::Home(uint64_t key) const {
+  key ^= seed_;
   key ^= key >> 33;
   key *= 0xff51afd7ed558ccdULL;
   key ^= key >> 33;

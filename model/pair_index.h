@@ -7,6 +7,13 @@
 
 #include <cstdint>
 
+// The value, drawn once per process, that the hashes of the model's indexes
+// over file contents start from. Keys or names chosen to pile up in the
+// slots of an unseeded table (and so to make every lookup walk them all)
+// spread like any others: the slots depend on a value the file cannot know.
+// Nothing an index answers depends on it.
+uint64_t HashSeed();
+
 class PairIndex {
  public:
   PairIndex() = default;
@@ -44,4 +51,5 @@ class PairIndex {
   Slot* slots_ = nullptr;
   int64_t slotCount_ = 0;  // a power of two, or 0
   int64_t used_ = 0;
+  uint64_t seed_ = HashSeed();
 };

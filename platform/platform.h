@@ -48,6 +48,15 @@ int CompareNoCase(const char16_t* a, const char16_t* b);
 // e.g. "Mon Dec 14 00:16:21 2026". Returns the length written (24) or 0.
 int LocalTimeText(char16_t* out, int capacity);
 
+// ---- seeds ----------------------------------------------------------------
+
+// 64 bits that whoever writes a file cannot foresee, for the hash tables that
+// the contents of files fill. POSIX takes it from the system's random source;
+// Windows, and POSIX when that source fails, mix the clocks, the process id
+// and an address of the stack instead. Differs from process to process as a
+// rule; not for secrets.
+uint64_t UnforeseeableSeed();
+
 // ---- files ----------------------------------------------------------------
 
 struct File;  // an open file; opaque

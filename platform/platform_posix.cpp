@@ -173,6 +173,19 @@ int CompareNoCase(const char16_t* a, const char16_t* b) {
   }
 }
 
+uint64_t UnforeseeableSeed() {
+  uint64_t seed = 0;
+  if (getentropy(&seed, sizeof seed) == 0) return seed;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  seed = uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
+  clock_gettime(CLOCK_REALTIME, &now);
+  seed ^= (uint64_t(now.tv_nsec) << 32) ^ uint64_t(now.tv_sec);
+  seed ^= uint64_t(getpid()) << 17;
+  seed ^= uint64_t(reinterpret_cast<uintptr_t>(&seed));
+  return seed;
+}
+
 int LocalTimeText(char16_t* out, int capacity) {
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

@@ -115,6 +115,18 @@ int CompareNoCase(const char16_t* a, const char16_t* b) {
   return r == CSTR_LESS_THAN ? -1 : (r == CSTR_GREATER_THAN ? 1 : 0);
 }
 
+uint64_t UnforeseeableSeed() {
+  LARGE_INTEGER counter{};
+  QueryPerformanceCounter(&counter);
+  FILETIME time{};
+  GetSystemTimeAsFileTime(&time);
+  uint64_t seed = uint64_t(counter.QuadPart);
+  seed ^= (uint64_t(time.dwHighDateTime) << 32 | time.dwLowDateTime) * 0x9E3779B97F4A7C15ULL;
+  seed ^= uint64_t(GetCurrentProcessId()) << 32 ^ uint64_t(GetCurrentThreadId()) << 12;
+  seed ^= uint64_t(reinterpret_cast<uintptr_t>(&seed));
+  return seed;
+}
+
 int LocalTimeText(char16_t* out, int capacity) {
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

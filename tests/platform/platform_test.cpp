@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "build_config.h"
@@ -85,6 +86,14 @@ TEST(PlatformText, LocalTimeTextHasTheCtimeShape) {
   EXPECT_EQ(plat::LocalTimeText(text, 24), 0);
 }
 
+
+// A seed that came out the same every time would let a file crowd the hash
+// tables of every process alike.
+TEST(PlatformSeed, UnforeseeableSeedChangesFromCallToCall) {
+  std::set<uint64_t> seeds;
+  for (int i = 0; i < 200; ++i) seeds.insert(plat::UnforeseeableSeed());
+  EXPECT_GT(seeds.size(), 1u);
+}
 TEST(PlatformFiles, WriteReadSeekAndSize) {
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());
