@@ -61,7 +61,8 @@ for preset in win64-current win64-classic win32-classic; do
 done
 
 echo "== the archives a user installs (tools/package.sh)"
-for archive in $(tools/package.sh); do
+archives=$(tools/package.sh)
+while read -r archive; do
   echo "-- $archive ($(stat -c %s "$archive") bytes)"
   cmake -E tar tvf "$archive" | sed 's/^/   /'
-done
+done <<<"$archives"
