@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "host/import/import_context.h"
@@ -310,6 +311,44 @@ TEST_F(ImportSweep, AStaticSceneSurvivesEveryFailedAllocation) {
   p.material = 1;
   s.meshes[0].polygons.push_back(p);
   Sweep(s);
+}
+
+}  // namespace
+
+namespace {
+
+// The growth of the de-duplication arrays: doubling from 16, raised to what
+// is asked, refused for a negative size, released at 0, and a size whose
+// bytes do not fit refused without touching the storage.
+TEST(ImportGrowth, ArraysDoubleFrom16AndRefuseWhatDoesNotFit) {
+  GrowableArray<BuildVertex> a;
+  EXPECT_EQ(Grow(a, -1), kResultInvalidArgument);
+  EXPECT_EQ(a.items, nullptr);
+  struct Step {
+    int32_t n, capacity;
+  } steps[] = {{1, 16}, {16, 16}, {17, 32}, {100, 100}, {101, 200}, {3, 200}};
+  for (const Step& s : steps) {
+    EXPECT_EQ(Grow(a, s.n), kResultOk) << s.n;
+    EXPECT_EQ(a.capacity, s.capacity) << s.n;
+  }
+  a.items[0].sourceVertex = 7;
+  a.count = 1;
+  EXPECT_EQ(Grow(a, 500), kResultOk);
+  EXPECT_EQ(a.items[0].sourceVertex, 7) << "the elements are kept";
+  EXPECT_EQ(a.count, 1) << "growing never changes the count";
+  EXPECT_EQ(Grow(a, -1), kResultInvalidArgument);
+  EXPECT_EQ(a.capacity, 500);
+
+  // Elements so large that the bytes of the doubled capacity overflow.
+  void* items = a.items;
+  int32_t count = a.count, capacity = a.capacity;
+  EXPECT_EQ(GrowStorage(items, count, capacity, capacity + 1, std::numeric_limits<size_t>::max() / 64),
+            kResultOutOfMemory);
+  EXPECT_EQ(items, a.items);
+  EXPECT_EQ(capacity, 500);
+
+  EXPECT_EQ(Grow(a, 0), kResultOk);
+  EXPECT_TRUE(a.items == nullptr && a.count == 0 && a.capacity == 0);
 }
 
 }  // namespace
