@@ -216,6 +216,8 @@ class Host {
   // True when an allocation of kind (and of kind:type when type is given)
   // is to fail now.
   bool FailAllocation(const std::string& kind, Int32 type = 0);
+  // Allocations of a kind attempted so far (failed ones included).
+  int AllocationAttempts(const std::string& kind) const;
   void Misuse(const std::string& what);
   void ShowProgress(Int32 percent);
   void ShowConsoleLine(const std::u16string& line);
