@@ -246,3 +246,28 @@ void CopyJointRestMatrices(SceneModel& model, BaseDocument* doc, BaseObject* fir
     }
   }
 }
+
+BaseDocument* ConvertDocumentCopy(BaseDocument* doc) {
+  if (!doc) return nullptr;
+  BaseDocument* copy = doc->GetClone(COPYFLAGS_DOCUMENT);
+  if (!copy) return nullptr;
+  for (BaseObject* o = copy->GetFirstObject(); o;) {
+    BaseObject* next = o->GetNext();
+    ModelingCommandData convert{copy, o, ConvertSettings(), 0, 0, nullptr};
+    BaseObject* result = nullptr;
+    if (convert.bc && SendModelingCommand(MCOMMAND_CONVERT, convert)) result = FirstResult(convert.result);
+    if (result) {
+      // In the document the result is no longer released with the list.
+      copy->InsertObject(result, nullptr, o);
+      BaseObject::Free(o);
+    }
+    AtomArray::Free(convert.result);
+    BaseContainer::Free(convert.bc);
+    if (!result) {
+      BaseDocument::Free(copy);
+      return nullptr;
+    }
+    o = next;
+  }
+  return copy;
+}

@@ -53,9 +53,10 @@ void ComputeBoneLocalTransforms(SceneModel& model);
 // walk is false) with a weight tag: each joint's rest global matrix becomes
 // the host matrix of the bone whose key is the joint's id.
 void CopyJointRestMatrices(SceneModel& model, BaseDocument* doc, BaseObject* first, bool walk);
-// A copy of the whole document whose top-level objects are converted by
-// command 245; null when the document is missing, the copy cannot be made
-// or a command fails (nothing is left behind). The caller releases it.
+// A copy of the whole document whose top-level objects are each replaced,
+// in their place, by the result of command 245; null when the document is
+// missing, the copy cannot be made or a command fails or gives nothing
+// (nothing is left behind). The caller releases it with BaseDocument::Free.
 BaseDocument* ConvertDocumentCopy(BaseDocument* doc);
 
 // ---- meshes and UVs (export_mesh.cpp) ---------------------------------------
@@ -82,6 +83,14 @@ void PressWeightTagCommand(BaseObject* o, bool walk);
 // pass had to end (a material or layer table that cannot be made).
 int32_t ExportMaterials(ExportContext& ctx, BaseMaterial* first);
 int32_t ExportLight(ExportContext& ctx, BaseObject* o);
+// Not called by either filter: writes the bitmap of a channel's bitmap
+// shader (type 5833) as a 24-bit BMP named after the channel's texture
+// file ("<directory>\<name>_OUT.BMP", "Untitled.bmp" without a texture).
+// 1 once the pixels were gathered (also when the write then fails) and for
+// a shader of another type, which is only prepared and released; 0 when the
+// channel is off, missing or has no shader, there is no bitmap, its width
+// or height is 0 or the pixel buffer cannot be made.
+int32_t ExportTextureChannelBmp(SceneFile& file, BaseMaterial* material, BaseDocument* doc, Int32 channel);
 int32_t ExportCamera(ExportContext& ctx, BaseObject* o);
 
 // ---- animation sampling (export_animation.cpp) --------------------------------

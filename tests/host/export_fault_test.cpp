@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/counted_array.h"
+#include "standin/files.h"
 #include "tests/host/export_fixture.h"
 #include "tests/support/alloc_failure.h"
 
@@ -235,6 +236,78 @@ TEST_F(ExportFaults, JointRestMatricesAndBoneLocalTransforms) {
   ASSERT_EQ(tag->messages.size(), 1u);
   EXPECT_EQ(tag->messages[0], (std::pair<Int32, Int32>{MSG_DESCRIPTION_COMMAND, 2001}));
   EXPECT_EQ(host.records().events.size(), 1u);
+}
+
+TEST_F(ExportFaults, ConvertedDocumentCopies) {
+  Node* m = Material(MATERIAL_STANDARD, u"Red");
+  Node* a = Strip(u"A", 1);
+  TextureTag(a, m, 6);
+  Obj(OBJECT_NULL, u"B");
+  BaseDocument* copy = ConvertDocumentCopy(doc);
+  ASSERT_NE(copy, nullptr);
+  const Node* c = reinterpret_cast<const Node*>(copy);
+  ASSERT_NE(c, docNode);
+  ASSERT_NE(c->firstObject, nullptr);
+  EXPECT_EQ(c->firstObject->name, u"A");
+  EXPECT_EQ(c->firstObject->next->name, u"B");
+  EXPECT_EQ(c->firstObject->next->next, nullptr);
+  // The copy's texture tag refers to the copy's material.
+  EXPECT_EQ(TagOf(c->firstObject, TAG_TEXTURE)->material, c->firstMaterial);
+  BaseDocument::Free(copy);
+
+  host.faults().commands.insert(MCOMMAND_CONVERT);
+  EXPECT_EQ(ConvertDocumentCopy(doc), nullptr);
+  host.faults() = standin::Faults{};
+  EXPECT_EQ(ConvertDocumentCopy(nullptr), nullptr);
+}
+
+// The bitmap of a channel's bitmap shader as a 24-bit file beside its
+// texture: rows bottom-up, blue, green, red, padded to 4 bytes.
+TEST_F(ExportFaults, ChannelBitmapsAsBmpFiles) {
+  ScratchDir scratch;
+  ASSERT_TRUE(scratch.ok());
+  const std::u16string written = scratch.File(u"wall_OUT.BMP");
+  Node* m = Material(MATERIAL_STANDARD, u"Wall");
+  standin::ChannelHandle* c = m->channels[CHANNEL_COLOR];
+  c->shaderType = 5833;
+  c->hasBitmap = true;
+  c->bitmapWidth = 2;
+  c->bitmapHeight = 2;
+  c->bitmapPixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  Channel(m, CHANNEL_COLOR, true, scratch.path() + u"wall.png");
+  BaseMaterial* mat = doc->GetFirstMaterial();
+  ExportedScene s;
+  EXPECT_EQ(ExportTextureChannelBmp(s.file, mat, doc, CHANNEL_COLOR), 1);
+  std::string bytes;
+  ASSERT_TRUE(standin::ReadWholeFile(written, bytes));
+  ASSERT_EQ(bytes.size(), 54u + 16u);
+  EXPECT_EQ(bytes.substr(54), std::string("\x09\x08\x07\x0c\x0b\x0a\0\0\x03\x02\x01\x06\x05\x04\0\0", 16));
+
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    int32_t result;
+    int renders;
+  };
+  const Case cases[] = {
+      {"another shader: only its render state", [&] { c->shaderType = 1011; }, 1, 1},
+      {"no shader", [&] { c->shaderType = 0; }, 0, 0},
+      {"no bitmap", [&] { c->hasBitmap = false; }, 0, 0},
+      {"an empty bitmap", [&] { c->bitmapHeight = 0; }, 0, 0},
+      {"the channel switched off", [&] { c->on = false; }, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    c->shaderType = 5833;
+    c->hasBitmap = true;
+    c->bitmapHeight = 2;
+    c->on = true;
+    c->renderInits = c->renderFrees = 0;
+    k.set();
+    EXPECT_EQ(ExportTextureChannelBmp(s.file, mat, doc, CHANNEL_COLOR), k.result);
+    EXPECT_EQ(c->renderInits, k.renders);
+    EXPECT_EQ(c->renderFrees, k.renders);
+  }
 }
 
 }  // namespace
