@@ -17,14 +17,10 @@
 #include <memory>
 #include <string>
 
-#include "build_config.h"
-#include "host/plugin_entry.h"
 #include "platform/platform.h"
 #include "standin/host.h"
 #include "standin/text.h"
-#if QB_HOST_API_CURRENT
-#include "host/current/module_declaration.h"
-#endif
+#include "tests/support/linked_plugin.h"
 
 namespace {
 
@@ -53,13 +49,8 @@ std::u16string g_startDirectory;
 std::unique_ptr<Session> StartSession() {
   auto session = std::make_unique<Session>();
   std::string error;
-#if QB_HOST_API_CURRENT
-  FrameworkModuleRecord* module = &g_maxon;
-#else
-  FrameworkModuleRecord* module = nullptr;
-#endif
-  session->plugin = session->host.AttachPlugin(standin::FromUtf8(QB_FUZZ_PLUGIN_PATH), c4d_main, module, &error);
-  if (!session->plugin || !session->host.StartUp(*session->plugin, {}, &error)) Fail("the plug-in does not start: " + error);
+  session->plugin = StartLinkedPlugin(session->host, QB_FUZZ_PLUGIN_PATH, &error);
+  if (!session->plugin) Fail("the plug-in does not start: " + error);
   const standin::RegisteredFilter* filter = session->host.FindFilter(PLUGINTYPE_SCENELOADER);
   if (!filter) Fail("the plug-in registered no scene loader");
   session->loader = session->host.CreateFilter(*filter);
