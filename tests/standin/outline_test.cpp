@@ -184,7 +184,9 @@ TEST_F(Outline, WeightTagNamesItsFirstSixteenJoints) {
   Node* op = Object(OBJECT_POLYGON, u"Body", nullptr, 1, 0);
   Node* weights = Tag(op, TAG_WEIGHTS, u"W");
   for (int j = 0; j < 18; ++j) {
-    Node* joint = Object(OBJECT_JOINT, u"J" + std::u16string(1, char16_t(u'a' + j)), nullptr);
+    // Not u"J" + ...: GCC 12 at -O3 warns falsely (-Wrestrict) on that.
+    const char16_t name[] = {u'J', char16_t(u'a' + j), 0};
+    Node* joint = Object(OBJECT_JOINT, name, nullptr);
     weights->joints.push_back(JointEntry{joint, {1}, {}, 1});
   }
   EXPECT_NE(WriteDocumentOutline(doc).find("18 joints: \"Ja\", \"Jb\", \"Jc\", \"Jd\", \"Je\", \"Jf\", \"Jg\", \"Jh\", "
