@@ -37,6 +37,7 @@ struct Session {
     if (plugin) host.ShutDown(*plugin);
   }
 };
+
 std::u16string g_scratch;       // the scratch directory
 std::u16string g_scene;         // the input's file in it
 std::u16string g_startDirectory;
@@ -81,7 +82,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   } else {
     const int n = plat::TempDirectory(text, 1024);
     if (n <= 0 || n >= 1024) Fail("no temporary directory");
-    g_scratch = std::u16string(text) + u"qb-import-fuzz-" + standin::FromUtf8(std::to_string(plat::UnforeseeableSeed()));
+    g_scratch = std::u16string(text) + u"qb-import-fuzz-" +
+                standin::FromUtf8(std::to_string(plat::UnforeseeableSeed()));
   }
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(standin::ToUtf8(g_scratch)), ignored);
@@ -103,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.host.Load(*s.loader, g_scene, doc, SCENEFILTER_OBJECTS | SCENEFILTER_MATERIALS);
   const standin::LiveCounts after = s.host.Live();
   if (!(after == before)) Fail("the import left behind " + Describe(after) + " (before it: " + Describe(before) + ")");
-  if (s.host.records().misuse.size() != misuse) Fail("host call with an unusable handle: " + s.host.records().misuse.back());
+  if (s.host.records().misuse.size() != misuse)
+    Fail("host call with an unusable handle: " + s.host.records().misuse.back());
 
   // The reader entered the scene's directory and may have written embedded
   // files there.
