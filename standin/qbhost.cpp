@@ -191,6 +191,17 @@ int Export(Host& host, const Settings& s) {
   return 0;
 }
 
+// The outline of a document given as JSON, as import shows a new one.
+int Outline(Host& host, const Settings& s) {
+  std::string text, error;
+  if (!ReadWholeFile(FromNarrow(s.input), text)) return Error(2, "cannot read " + s.input);
+  Node* doc = ReadDocumentJson(host.arena(), text, &error);
+  if (!doc) return Error(2, s.input + ": " + error);
+  const std::string outline = WriteDocumentOutline(doc);
+  std::fwrite(outline.data(), 1, outline.size(), stdout);
+  return 0;
+}
+
 int Json(Host& host, const Settings& s) {
   std::string text, error;
   if (!ReadWholeFile(FromNarrow(s.input), text)) return Error(2, "cannot read " + s.input);
@@ -257,6 +268,8 @@ int main(int argc, char** argv) {
   CLI::App* json = app.add_subcommand("json", "read a document JSON and write it again");
   json->add_option("document", s.input, "the document JSON")->required();
   json->add_option("-o,--output", s.output, "the JSON file to write (default: standard output)");
+  CLI::App* outline = app.add_subcommand("outline", "show the outline of a document given as JSON");
+  outline->add_option("document", s.input, "the document JSON")->required();
 
   std::vector<char*> ownArgv;
   for (std::string& a : own) ownArgv.push_back(a.data());
@@ -269,6 +282,7 @@ int main(int argc, char** argv) {
   Host host(s.apiVersion);
   host.SetTerminal(true);
   if (json->parsed()) return Json(host, s);
+  if (outline->parsed()) return Outline(host, s);
   s.output = AbsolutePath(s.output);
 
   for (const std::string& fault : s.failAllocations)

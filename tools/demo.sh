@@ -2,10 +2,11 @@
 # The main job: builds the plug-in and the stand-in host for Linux, loads the
 # plug-in into the host, lists its filters and options, imports scene files of
 # several versions (made by the seed writer) with the outline of each
-# document, shows the answer to a cut file and to a file that is not a scene
-# file, exports the demo document; then builds the three Windows DLLs, shows
-# what each build offers the host, and makes the three archives a user
-# installs and lists what each holds.
+# document, exports a rich document, imports the file it wrote and shows the
+# two outlines side by side, shows the answer to a cut file and to a file
+# that is not a scene file; then builds the three Windows DLLs, shows what
+# each build offers the host, and makes the three archives a user installs
+# and lists what each holds.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -36,17 +37,23 @@ for name in v6 v9-packed v20-normals-colors v31-packed v33 v34-flags15-packed; d
     tr '\r' '\n' <"$work/import.log" | tail -n 1 | sed 's/^/   /'
   fi
 done
+rich="tests/data/rich_document.json"
+echo "-- export of a rich document ($rich: meshes under nulls, materials with textures,"
+echo "   lights of every type, a camera, joints weighting a leg, an animation) to $work/rich.tvx"
+rm -f "$work/rich.tvx"
+"$qbhost" --plugin "$plugin" export "$rich" "$work/rich.tvx" 2>/dev/null | sed 's/^/   /'
+echo "-- the document (left) and the import of $work/rich.tvx (right)"
+"$qbhost" outline "$rich" >"$work/rich.outline"
+"$qbhost" --plugin "$plugin" import "$work/rich.tvx" -o "$work/rich-back.json" 2>/dev/null >"$work/rich-back.outline"
+pr -m -t -w 180 "$work/rich.outline" "$work/rich-back.outline" | expand | sed 's/^/   /'
+echo "   (tests/host/round_trip_test.cpp lists what the filters change on purpose)"
+
 head -c 100 "$scenes/v31.tvx" >"$work/cut.tvx"
 echo "-- the same file cut after 100 bytes"
 "$qbhost" --plugin "$plugin" import "$work/cut.tvx" 2>&1 | tr '\r' '\n' | tail -n 1 | sed 's/^/   /' || true
 
-document="tests/data/demo_document.json"
 echo "-- a file that is not a scene file"
-"$qbhost" --plugin "$plugin" import "$document" 2>&1 | sed 's/^/   /' || true
-echo "-- export of $document to $work/demo.tvx"
-rm -f "$work/demo.tvx"
-"$qbhost" --plugin "$plugin" export "$document" "$work/demo.tvx" --option old-format=off 2>&1 | sed 's/^/   /'
-[ -f "$work/demo.tvx" ] && echo "   $(stat -c %s "$work/demo.tvx") bytes written"
+"$qbhost" --plugin "$plugin" import "$rich" 2>&1 | sed 's/^/   /' || true
 
 for preset in win64-current win64-classic win32-classic; do
   cmake --preset "$preset" >/dev/null
