@@ -331,9 +331,12 @@ class TextCheck final : public nlohmann::json_sax<Text> {
       if (i == kNamedLevels) return place + "...";
       const Level& l = levels_[i];
       if (l.array) {
-        place += "[" + std::to_string(l.entries - 1) + "]";
+        place += '[';
+        place += std::to_string(l.entries - 1);
+        place += ']';
       } else {
-        place += (i ? "." : "") + l.key;
+        if (i) place += '.';
+        place += l.key;
       }
     }
     return place;
