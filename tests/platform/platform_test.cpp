@@ -178,6 +178,14 @@ std::u16string NewSibling(const ScratchDir& dir, const std::string& bytes) {
   return name;
 }
 
+// An existing file with the bytes "old" and these permissions; empty when it
+// cannot be made.
+std::u16string OldFile(ScratchDir& dir, const std::u16string& name, int permissions) {
+  const std::u16string path = dir.File(name);
+  if (!WriteBytes(path, "old") || !file_modes::SetPermissions(path, permissions)) return {};
+  return path;
+}
+
 TEST(PlatformSaves, ANewFileGetsThePermissionsOfANewFile) {
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());
@@ -199,9 +207,8 @@ TEST(PlatformSaves, ANewFileGetsThePermissionsOfANewFile) {
 TEST(PlatformSaves, AReplacedFileKeepsItsPermissions) {
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());
-  const std::u16string target = dir.File(u"kept.tvx");
-  ASSERT_TRUE(WriteBytes(target, "old"));
-  ASSERT_TRUE(file_modes::SetPermissions(target, file_modes::Unusual()));
+  const std::u16string target = OldFile(dir, u"kept.tvx", file_modes::Unusual());
+  ASSERT_FALSE(target.empty());
   const std::u16string sibling = NewSibling(dir, "new");
   ASSERT_TRUE(plat::MoveReplacing(sibling.c_str(), target.c_str()));
   EXPECT_FALSE(plat::FileExists(sibling.c_str()));
@@ -212,9 +219,8 @@ TEST(PlatformSaves, AReplacedFileKeepsItsPermissions) {
 TEST(PlatformSaves, AReadOnlyFileIsNotReplaced) {
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());
-  const std::u16string target = dir.File(u"locked.tvx");
-  ASSERT_TRUE(WriteBytes(target, "old"));
-  ASSERT_TRUE(file_modes::SetPermissions(target, file_modes::ReadOnly()));
+  const std::u16string target = OldFile(dir, u"locked.tvx", file_modes::ReadOnly());
+  ASSERT_FALSE(target.empty());
   const std::u16string sibling = NewSibling(dir, "new");
   EXPECT_FALSE(plat::MoveReplacing(sibling.c_str(), target.c_str()));
   EXPECT_EQ(ReadBytes(target), "old");
@@ -227,9 +233,9 @@ TEST(PlatformSaves, AReadOnlyFileIsNotReplaced) {
 TEST(PlatformSaves, ALinkStaysAndTheFileItNamesIsReplaced) {
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());
-  const std::u16string real = dir.File(u"real.tvx"), link = dir.File(u"link.tvx"), outer = dir.File(u"outer.tvx");
-  ASSERT_TRUE(WriteBytes(real, "old"));
-  ASSERT_TRUE(file_modes::SetPermissions(real, file_modes::Unusual()));
+  const std::u16string real = OldFile(dir, u"real.tvx", file_modes::Unusual());
+  const std::u16string link = dir.File(u"link.tvx"), outer = dir.File(u"outer.tvx");
+  ASSERT_FALSE(real.empty());
   if (!file_modes::MakeLink(link, u"real.tvx")) GTEST_SKIP() << "this system does not let the test make links";
   ASSERT_TRUE(file_modes::MakeLink(outer, u"link.tvx"));  // a link to the link
 
