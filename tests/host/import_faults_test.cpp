@@ -78,14 +78,17 @@ TEST_F(ImportFaults, AChainOfAHundredThousandBonesGetsItsJointsWithoutDeepCalls)
   s.version = 31;
   for (int i = 0; i < kBones; ++i) {
     FxBone b;
-    b.name = u"B" + ScratchDir::Number(i);
+    b.name = ScratchDir::Number(i);
+    b.name.insert(b.name.begin(), u'B');
     b.parent = i - 1;
     b.transform.Reset();
     s.bones.push_back(b);
   }
   SetOption(kOptionAnimation, false);
   Node* doc = Import(s);
-  Node* last = Find(doc, u"B" + ScratchDir::Number(kBones - 1));
+  std::u16string lastName = ScratchDir::Number(kBones - 1);
+  lastName.insert(lastName.begin(), u'B');
+  Node* last = Find(doc, lastName);
   ASSERT_NE(last, nullptr);
   int depth = 0;
   for (const Node* n = last; (n = standin::ParentObject(n));) ++depth;
