@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <cstdio>
 #include <cstring>
 #include <regex>
 #include <set>
@@ -547,18 +548,24 @@ struct Fixture {
   std::string bytes;
 };
 
+// Names are put together with snprintf: GCC 12 at -O3 warns falsely
+// (-Wrestrict) on std::string concatenations here.
+std::string Name(const char* format, unsigned value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
 std::vector<Fixture> FixtureFiles() {
   std::vector<Fixture> out;
   for (uint32_t version = 6; version <= 33; ++version) {
     FxScene scene = SampleScene(version);
-    out.push_back({"v" + std::to_string(version), BuildSectionFile(scene)});
+    out.push_back({Name("v%u", version), BuildSectionFile(scene)});
     scene.flags = 0x03;
-    out.push_back({"v" + std::to_string(version) + " normals colours", BuildSectionFile(scene)});
-    if (version == 9 || version == 31) out.push_back({"v" + std::to_string(version) + " packed",
-                                                      PackSectionFile(BuildSectionFile(scene))});
+    out.push_back({Name("v%u normals colours", version), BuildSectionFile(scene)});
+    if (version == 9 || version == 31) out.push_back({Name("v%u packed", version), PackSectionFile(BuildSectionFile(scene))});
   }
-  for (uint32_t flags : {0x00u, 0x05u, 0x0Au, 0x0Fu})
-    out.push_back({"v34 flags " + std::to_string(flags), SampleChunkedFile(flags)});
+  for (uint32_t flags : {0x00u, 0x05u, 0x0Au, 0x0Fu}) out.push_back({Name("v34 flags %u", flags), SampleChunkedFile(flags)});
   out.push_back({"v34 packed", PackChunkedFile(SampleChunkedFile(0x0F))});
   return out;
 }
