@@ -251,6 +251,8 @@ uint64_t ModelAllocatedBytes() { return g_allocatedBytes; }
 
 void FailNthModelAllocation(int n) { g_failCountdown = n > 0 ? n : 0; }
 
+bool ModelAllocationFailurePending() { return g_failCountdown > 0; }
+
 void* ArrayBlockAllocate(int32_t n, size_t elementSize) {
   void* block = NewBlock(n, elementSize);
   if (block) std::memset(block, 0, size_t(n) * elementSize);

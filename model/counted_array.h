@@ -85,6 +85,9 @@ void ClearModelBudgetPlan();
 // Test seam: the n-th model allocation from this call on fails, once (n = 1:
 // the next one). 0 or less switches the seam off.
 void FailNthModelAllocation(int n);
+// Test seam: true while the failure FailNthModelAllocation asked for has not
+// happened yet (fewer allocations were made since).
+bool ModelAllocationFailurePending();
 
 // ---- blocks of counted arrays (used by the templates below) ---------------
 
