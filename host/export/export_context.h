@@ -35,6 +35,14 @@ class ScratchArray {
     return items_ != nullptr;
   }
   int64_t count() const { return count_; }
+  void Swap(ScratchArray& other) {
+    T* items = items_;
+    items_ = other.items_;
+    other.items_ = items;
+    const int64_t count = count_;
+    count_ = other.count_;
+    other.count_ = count;
+  }
   T* data() { return items_; }
   T& operator[](int64_t i) { return items_[i]; }
   const T& operator[](int64_t i) const { return items_[i]; }

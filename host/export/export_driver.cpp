@@ -1,5 +1,6 @@
 // The export driver, the object numbering, the bones and the walks over the
 // object tree.
+#include <algorithm>
 #include <cstring>
 
 #include "host/export/exporter.h"
@@ -90,6 +91,16 @@ int32_t ExportCurrentState(ExportContext& ctx, BaseObject* o, int32_t& insideCon
   return result;
 }
 
+// Makes room for at least n entries, keeping the first ones; false when
+// memory cannot be had (the array is then as it was).
+bool Grow(ScratchArray<AncestorMaterial>& chain, int64_t n) {
+  ScratchArray<AncestorMaterial> bigger;
+  if (!bigger.Allocate(std::max<int64_t>(n, 2 * chain.count()))) return false;
+  for (int64_t i = 0; i < chain.count(); ++i) bigger[i] = chain[i];
+  chain.Swap(bigger);
+  return true;
+}
+
 }  // namespace
 
 int32_t FrameOfTime(const DocumentTime& t, int32_t fps) { return DocumentTimeFrame(t, fps); }
@@ -166,22 +177,55 @@ int32_t ExportObjectTree(ExportContext& ctx, BaseObject* first, int32_t insideCo
 }
 
 int32_t ExportPolygonChildren(ExportContext& ctx, BaseObject* first) {
-  const BaseObject* top = first ? first->GetUp() : nullptr;
+  if (!first) return 1;
+  BaseObject* const top = first->GetUp();
+  // The ancestor answer of every level of the walk, carried down so that
+  // each object costs its own tags only: chain[l] is the answer for the
+  // children of the object at level l. Without room for it every object
+  // climbs on its own.
+  const AncestorMaterial topAnswer = top ? ChainTextureMaterial(ctx, top) : AncestorMaterial{};
+  ScratchArray<AncestorMaterial> chain;
+  bool carried = chain.Allocate(16);
+  int64_t level = 0;
   BaseObject* o = first;
   while (o) {
+    const AncestorMaterial ancestors = level == 0 ? topAnswer : (carried ? chain[level - 1] : AncestorMaterial{});
+    bool skipSiblings = false;
     if (o->GetType() == OBJECT_POLYGON) {
       ModelMesh* mesh = ctx.file.model.AddMesh();
       if (!mesh) {
-        // The rest of o's sibling list is passed over; the walk goes on
-        // after o's parent.
-        BaseObject* parent = o->GetUp();
-        if (parent == top) return 0;
-        o = NextAfterSubtree(parent, top);
-        continue;
+        // The rest of o's sibling list is passed over.
+        if (level == 0) return 0;
+        skipSiblings = true;
+      } else {
+        ExportPolygonMesh(ctx, o, *mesh, carried ? &ancestors : nullptr);
       }
-      ExportPolygonMesh(ctx, o, *mesh);
     }
-    o = NextInWalk(o, top);
+    BaseObject* down = skipSiblings ? nullptr : o->GetDown();
+    if (down) {
+      if (carried && level >= chain.count()) carried = Grow(chain, level + 1);
+      if (carried) {
+        const AncestorMaterial own = OwnTextureMaterial(ctx, o);
+        chain[level] = own.decided ? own : ancestors;
+      }
+      ++level;
+      o = down;
+      continue;
+    }
+    if (skipSiblings) {
+      o = o->GetUp();
+      --level;
+    }
+    // Up to the next object after o's subtree.
+    while (o) {
+      if (BaseObject* next = o->GetNext()) {
+        o = next;
+        break;
+      }
+      o = o->GetUp();
+      if (o == top) o = nullptr;
+      --level;
+    }
   }
   return 1;
 }

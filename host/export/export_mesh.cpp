@@ -218,23 +218,8 @@ void AssignSelectionMaterial(BaseObject* o, ModelMesh& mesh, const MeshSource& s
   }
 }
 
-// The material of the nearest ancestor with texture tags: the last of its
-// texture tags that has a material decides.
-void AssignAncestorMaterial(ExportContext& ctx, BaseObject* o, ModelMesh& mesh) {
-  for (BaseObject* a = o->GetUp(); a; a = a->GetUp()) {
-    int32_t textureTags = 0;
-    const BaseMaterial* last = nullptr;
-    for (BaseTag* tag = a->GetFirstTag(); tag; tag = tag->GetNext()) {
-      if (tag->GetType() != TAG_TEXTURE) continue;
-      ++textureTags;
-      if (const BaseMaterial* mat = static_cast<TextureTag*>(tag)->GetMaterial()) last = mat;
-    }
-    if (last) SetAllMaterials(mesh, ctx.MaterialOf(last));
-    if (textureTags > 0) return;
-  }
-}
-
-int32_t AssignTextureTagMaterials(ExportContext& ctx, const MeshSource& src, ModelMesh& mesh) {
+int32_t AssignTextureTagMaterials(ExportContext& ctx, const MeshSource& src, ModelMesh& mesh,
+                                  const AncestorMaterial* ancestors) {
   BaseObject* o = src.object;
   if (!o->GetFirstTag()) return 0;
   int32_t textureTags = 0;
@@ -264,7 +249,11 @@ int32_t AssignTextureTagMaterials(ExportContext& ctx, const MeshSource& src, Mod
       BaseTag::Free(free);
     }
   }
-  if (textureTags == 0) AssignAncestorMaterial(ctx, o, mesh);
+  if (textureTags > 0) return 1;
+  const BaseObject* parent = o->GetUp();
+  const AncestorMaterial inherited =
+      ancestors ? *ancestors : (parent ? ChainTextureMaterial(ctx, o->GetUp()) : AncestorMaterial{});
+  if (inherited.hasMaterial) SetAllMaterials(mesh, inherited.index);
   return 1;
 }
 
@@ -302,6 +291,29 @@ void CopyWeights(ExportContext& ctx, const WeightTag* tag, int32_t pointCount, M
 
 }  // namespace
 
+AncestorMaterial OwnTextureMaterial(ExportContext& ctx, BaseObject* o) {
+  AncestorMaterial answer;
+  const BaseMaterial* last = nullptr;
+  for (BaseTag* tag = o->GetFirstTag(); tag; tag = tag->GetNext()) {
+    if (tag->GetType() != TAG_TEXTURE) continue;
+    answer.decided = true;
+    if (const BaseMaterial* mat = static_cast<TextureTag*>(tag)->GetMaterial()) last = mat;
+  }
+  if (last) {
+    answer.hasMaterial = true;
+    answer.index = ctx.MaterialOf(last);
+  }
+  return answer;
+}
+
+AncestorMaterial ChainTextureMaterial(ExportContext& ctx, BaseObject* o) {
+  for (BaseObject* a = o; a; a = a->GetUp()) {
+    const AncestorMaterial own = OwnTextureMaterial(ctx, a);
+    if (own.decided) return own;
+  }
+  return AncestorMaterial{};
+}
+
 int32_t ExportWeights(ExportContext& ctx, BaseObject* o, int32_t pointCount, ModelMesh& mesh) {
   if (!o || !ctx.doc || !o->GetFirstTag()) return 0;
   const WeightTag* tag = static_cast<const WeightTag*>(o->GetTag(TAG_WEIGHTS));
@@ -310,7 +322,7 @@ int32_t ExportWeights(ExportContext& ctx, BaseObject* o, int32_t pointCount, Mod
   return 1;
 }
 
-int32_t ExportPolygonMesh(ExportContext& ctx, BaseObject* o, ModelMesh& mesh) {
+int32_t ExportPolygonMesh(ExportContext& ctx, BaseObject* o, ModelMesh& mesh, const AncestorMaterial* ancestors) {
   SetWideModelName(mesh.name, o->GetName());
   mesh.key = ObjectKey(o);
 
@@ -374,7 +386,7 @@ int32_t ExportPolygonMesh(ExportContext& ctx, BaseObject* o, ModelMesh& mesh) {
       for (int32_t k = 0; k < polygon.uvChannelCount; ++k) polygon.uvChannels[k].uvIndices[c] = src.cornerStart[p] + c;
   }
 
-  AssignTextureTagMaterials(ctx, src, mesh);
+  AssignTextureTagMaterials(ctx, src, mesh, ancestors);
   CopyUVWTags(src, mesh);
   ExportWeights(ctx, o, src.pointCount, mesh);
 

@@ -61,9 +61,27 @@ BaseDocument* ConvertDocumentCopy(BaseDocument* doc);
 
 // ---- meshes and UVs (export_mesh.cpp) ---------------------------------------
 
+// What the texture tags of an object's ancestors give its polygons when it
+// has none of its own: decided once an ancestor with texture tags is met
+// (nearest first); that ancestor's last texture tag with a material gives
+// the index.
+struct AncestorMaterial {
+  bool decided = false;
+  bool hasMaterial = false;
+  int32_t index = -1;
+};
+// The answer of o's own texture tags (undecided without any).
+AncestorMaterial OwnTextureMaterial(ExportContext& ctx, BaseObject* o);
+// The answer for the objects below o: o's own, else its ancestors', found by
+// climbing.
+AncestorMaterial ChainTextureMaterial(ExportContext& ctx, BaseObject* o);
+
 // One host polygon object into mesh; 1, or 0 when an allocation failed (the
 // mesh stays as far as it got and is not brought into the model's space).
-int32_t ExportPolygonMesh(ExportContext& ctx, BaseObject* o, ModelMesh& mesh);
+// ancestors, when given, is ChainTextureMaterial of o's parent, which the
+// walks carry down instead of climbing again for every object.
+int32_t ExportPolygonMesh(ExportContext& ctx, BaseObject* o, ModelMesh& mesh,
+                          const AncestorMaterial* ancestors = nullptr);
 // Weights of the object's weight tag: per vertex in joint-index order, only
 // non-zero ones of joints with a bone; the mesh becomes skinned.
 // pointCount is the object's point count.

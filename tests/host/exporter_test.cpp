@@ -341,16 +341,29 @@ TEST_F(Exporter, TheAncestorRuleLooksOnlyWithinTheConversionResult) {
   TextureTag(top, m2, 6);
   Node* child = Strip(u"Child", 2, top);
   Tag(child, TAG_PHONG, u"Phong");
+  // Deeper in the result: the nearest ancestor with texture tags decides,
+  // also after a subtree that had its own.
+  Node* middle = Strip(u"Middle", 1, child);
+  Node* own = Strip(u"Own", 1, middle);
+  TextureTag(own, m1, 6);
+  Strip(u"OwnChild", 1, own);
+  Node* withoutMaterial = Strip(u"Empty", 1, middle);
+  TextureTag(withoutMaterial, nullptr, 6);
+  Strip(u"EmptyChild", 1, withoutMaterial);
+  Strip(u"Deep", 1, middle);
   // A polygon object below a textured null: its copy stands alone.
   Node* holder = Obj(OBJECT_NULL, u"Holder");
   TextureTag(holder, m1, 6);
   Strip(u"Alone", 2, holder);
   ExportedScene s;
   ASSERT_EQ(Export(s.file), 1);
-  ASSERT_EQ(MeshNames(s.model()), (std::vector<std::u16string>{u"Top", u"Child", u"Alone"}));
+  ASSERT_EQ(MeshNames(s.model()), (std::vector<std::u16string>{u"Top", u"Child", u"Middle", u"Own", u"OwnChild",
+                                                                u"Empty", u"EmptyChild", u"Deep", u"Alone"}));
   EXPECT_EQ(PolygonMaterials(s.model().meshes[1]), (std::vector<int32_t>{1, 1}));
   EXPECT_EQ(s.model().meshes[1].materialRefCount, 0);
-  EXPECT_EQ(PolygonMaterials(s.model().meshes[2]), (std::vector<int32_t>{-1, -1}));
+  const int32_t expected[] = {1, 1, 1, 0, 0, -1, -1, 1, -1};
+  for (int32_t i = 2; i < 9; ++i) EXPECT_EQ(s.model().meshes[i].polygons[0].material, expected[i]) << i;
+  EXPECT_EQ(PolygonMaterials(s.model().meshes[8]), (std::vector<int32_t>{-1, -1}));
 }
 
 // ---- weights -----------------------------------------------------------------------------
