@@ -34,7 +34,7 @@ SceneFile::SceneFile()
       saveTime(),
       path() {
   productString.SetNarrow(QB_PRODUCT_STRING);
-  versionString.SetNarrow("v3.0");
+  versionString.SetNarrow(QB_VERSION_STRING);
 }
 
 int SceneFile::ResetBuffer() {

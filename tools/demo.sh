@@ -3,7 +3,8 @@
 # plug-in into the host, lists its filters and options, imports scene files of
 # several versions (made by the seed writer), shows the answer to a cut file
 # and to a file that is not a scene file, exports the demo document; then
-# builds the three Windows DLLs and shows what each build offers the host.
+# builds the three Windows DLLs, shows what each build offers the host, and
+# makes the three archives a user installs and lists what each holds.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -58,3 +59,10 @@ for preset in win64-current win64-classic win32-classic; do
   # shellcheck disable=SC2086
   tests/check_plugin_exports.sh "$objdump" "$library" $exports | sed 's/^/   /'
 done
+
+echo "== the archives a user installs (tools/package.sh)"
+archives=$(tools/package.sh)
+while read -r archive; do
+  echo "-- $archive ($(stat -c %s "$archive") bytes)"
+  cmake -E tar tvf "$archive" | sed 's/^/   /'
+done <<<"$archives"
