@@ -153,6 +153,12 @@ bool TimedSave(int32_t triangles, const std::u16string& temporary, const std::u1
   return packed;
 }
 
+// A word of a command line, in quotes only when it holds a space: a command
+// that starts with a quote loses it to the Windows command interpreter.
+std::string Quoted(const std::string& word) {
+  return word.find(' ') == std::string::npos ? word : "\"" + word + "\"";
+}
+
 // The peak memory of one Load of path above what the process held before;
 // -1 when the system does not say.
 double PeakOfLoad(const std::u16string& path) {
@@ -196,21 +202,28 @@ bool Measure(const std::string& self, int32_t triangles, int runs, const std::st
     inner = ReadAll(temporary);
     plat::RemoveFile(temporary.c_str());
   }
-  libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
-  std::vector<uint8_t> scratch(compressBound(uLong(inner.size())));
+  // Each compress gets a fresh output block (and libdeflate a fresh
+  // compressor), as a save does.
+  const size_t bound = compressBound(uLong(inner.size()));
   for (int r = 0; r < runs + 1; ++r) {
     Clock::time_point start = Clock::now();
-    uLongf length = uLongf(scratch.size());
-    compress2(scratch.data(), &length, inner.data(), uLong(inner.size()), 6);
-    const double z = Seconds(start);
+    uint8_t* packed = static_cast<uint8_t*>(std::malloc(bound));
+    uLongf length = uLongf(bound);
+    const int z = compress2(packed, &length, inner.data(), uLong(inner.size()), 6);
+    std::free(packed);
+    const double zt = Seconds(start);
     start = Clock::now();
-    libdeflate_zlib_compress(compressor, inner.data(), inner.size(), scratch.data(), scratch.size());
-    const double d = Seconds(start);
+    packed = static_cast<uint8_t*>(std::malloc(bound));
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
+    const size_t d = libdeflate_zlib_compress(compressor, inner.data(), inner.size(), packed, bound);
+    libdeflate_free_compressor(compressor);
+    std::free(packed);
+    const double dt = Seconds(start);
+    if (z != Z_OK || d == 0) return false;
     if (r == 0) continue;
-    zlibPack.push_back(z);
-    deflatePack.push_back(d);
+    zlibPack.push_back(zt);
+    deflatePack.push_back(dt);
   }
-  libdeflate_free_compressor(compressor);
   f.prepare = Summarise(prepare);
   f.write = Summarise(write);
   f.pack = Summarise(pack);
@@ -264,8 +277,8 @@ bool Measure(const std::string& self, int32_t triangles, int runs, const std::st
   // Peak memory of one load, in a fresh process of this program, above what
   // that process held before the load.
   const std::string answer = dir + "/grid_" + std::to_string(triangles) + ".peak";
-  const std::string command = "\"" + self + "\" --peak-of \"" + dir + "/grid_" + std::to_string(triangles) +
-                              ".tvx\" > \"" + answer + "\"";
+  const std::string command = Quoted(self) + " --peak-of " +
+                              Quoted(dir + "/grid_" + std::to_string(triangles) + ".tvx") + " > " + Quoted(answer);
   if (std::system(command.c_str()) == 0) {
     const std::vector<uint8_t> text = ReadAll(Wide(answer));
     f.peakBytes = std::atof(std::string(text.begin(), text.end()).c_str());
