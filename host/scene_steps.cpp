@@ -1,11 +1,14 @@
-// The steps of an import and an export. The importer and the exporter are not
-// written yet: their stand-ins do nothing and succeed, so an import adds
-// nothing to the document and an export writes an empty scene.
+// The steps of an import and an export. The exporter is not written yet: its
+// stand-in does nothing and succeeds, so an export writes an empty scene.
 #include "host/scene_steps.h"
+
+#include "host/import/import_context.h"
 
 int32_t LoadSceneFile(SceneFile& file, const char16_t* path) { return file.Load(path); }
 
-int32_t ImportDocument(SceneFile&, const char16_t*, BaseDocument*) { return 1; }
+int32_t ImportDocument(SceneFile& file, const char16_t* path, BaseDocument* doc) {
+  return ImportScene(file, path, doc);
+}
 
 int32_t ExportDocument(SceneFile&, const char16_t*, BaseDocument*) { return 1; }
 

@@ -91,7 +91,22 @@ bool PathExists(const char16_t* path);
 // True when path names an existing directory.
 bool IsDirectory(const char16_t* path);
 bool RemoveFile(const char16_t* path);
-// Moves from over to, replacing an existing file at to in one step.
+// Moves the file from (a new file of this process, on the same volume as the
+// file to finally names; the move fails otherwise) to the name to, replacing
+// an existing file there in one step: at every moment to names either the old
+// file or the new one, whole.
+// The same on every system:
+// - a file that did not exist gets the permissions of a newly created file
+//   (POSIX: 0666 less the umask);
+// - a replaced file keeps its permissions (POSIX: the permission bits;
+//   Windows: the hidden, system, archive and not-indexed attributes), not
+//   its owner;
+// - a read-only file (Windows: the attribute; POSIX: no write permission for
+//   anyone, or none for this process) is not replaced: false, both files
+//   stay as they were;
+// - when to is a symbolic link, the file the link finally names is replaced
+//   (or created) and the link stays.
+// False when the move fails; from then still exists.
 bool MoveReplacing(const char16_t* from, const char16_t* to);
 bool MakeDirectory(const char16_t* path);
 bool RemoveEmptyDirectory(const char16_t* path);

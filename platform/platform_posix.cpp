@@ -309,9 +309,67 @@ bool RemoveFile(const char16_t* path) {
   return ::unlink(NativePath(path).c_str()) == 0;
 }
 
+namespace {
+
+// Follows symbolic links from path to the file they finally name (relative
+// links from their own directory). False for a loop or a link that cannot be
+// read; a name that does not exist (yet) is where it ends.
+bool FollowLinks(std::string& path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISLNK(st.st_mode)) return true;
+    char link[4096];
+    const ssize_t n = ::readlink(path.c_str(), link, sizeof link);
+    if (n <= 0 || size_t(n) >= sizeof link) return false;
+    const std::string target(link, size_t(n));
+    const size_t slash = path.rfind('/');
+    path = target[0] == '/' || slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+// The permissions a newly created file gets: 0666 less the umask. The umask
+// is read where the system reports it, so that it is not changed even for a
+// moment; elsewhere it is set and set back.
+mode_t NewFileMode() {
+  unsigned mask = 0;
+  bool known = false;
+  if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (!known && std::fgets(line, sizeof line, status)) known = std::sscanf(line, "Umask: %o", &mask) == 1;
+    std::fclose(status);
+  }
+  if (!known) {
+    const mode_t previous = ::umask(022);
+    ::umask(previous);
+    mask = unsigned(previous);
+  }
+  return mode_t(0666 & ~mask);
+}
+
+}  // namespace
+
 bool MoveReplacing(const char16_t* from, const char16_t* to) {
   if (!from || !to || !*from || !*to) return false;
-  return std::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
+  const std::string source = NativePath(from);
+  std::string target = NativePath(to);
+  if (!FollowLinks(target)) return false;
+  struct stat st;
+  mode_t mode = 0;
+  if (::stat(target.c_str(), &st) == 0) {
+    // A read-only file is not replaced, also not for a process whose
+    // privileges would let it write there.
+    if (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) {
+      errno = EACCES;
+      return false;
+    }
+    mode = st.st_mode & 0777;
+  } else {
+    mode = NewFileMode();
+  }
+  return ::chmod(source.c_str(), mode) == 0 && std::rename(source.c_str(), target.c_str()) == 0;
 }
 
 bool MakeDirectory(const char16_t* path) {

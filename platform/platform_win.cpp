@@ -258,11 +258,61 @@ bool IsDirectory(const char16_t* path) {
 
 bool RemoveFile(const char16_t* path) { return PathCall(path, DeleteFileW, DeleteFileA); }
 
+namespace {
+
+// The file an existing path finally names, symbolic links followed, as the
+// system reports it for the open file; false when it cannot be opened or
+// named.
+bool FinalPath(const char16_t* path, std::u16string& out) {
+  HANDLE h = QB_WIDE_OS_CALLS
+                 ? CreateFileW(W(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)
+                 : INVALID_HANDLE_VALUE;
+  if (!QB_WIDE_OS_CALLS) {
+    std::string a = AnsiPath(path);
+    if (!a.empty())
+      h = CreateFileA(a.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  }
+  if (h == INVALID_HANDLE_VALUE) return false;
+  std::wstring name(32768, L'\0');
+  const DWORD n = GetFinalPathNameByHandleW(h, name.data(), DWORD(name.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  CloseHandle(h);
+  if (n == 0 || n >= name.size()) return false;
+  name.resize(n);
+  // "\\?\C:\..." and "\\?\UNC\server\..." as ordinary paths.
+  if (name.compare(0, 8, L"\\\\?\\UNC\\") == 0) {
+    name = L"\\" + name.substr(7);
+  } else if (name.compare(0, 4, L"\\\\?\\") == 0 && name.size() > 6 && name[5] == L':') {
+    name = name.substr(4);
+  }
+  out.assign(reinterpret_cast<const char16_t*>(name.c_str()), name.size());
+  return true;
+}
+
+}  // namespace
+
 bool MoveReplacing(const char16_t* from, const char16_t* to) {
   if (!from || !to || !*from || !*to) return false;
-  const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH;
-  if (QB_WIDE_OS_CALLS) return MoveFileExW(W(from), W(to), flags) != 0;
-  std::string a = AnsiPath(from), b = AnsiPath(to);
+  std::u16string target = to;
+  DWORD attributes = Attributes(to);
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (!FinalPath(to, target)) return false;
+    attributes = Attributes(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return false;
+    }
+    const DWORD kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    const bool set = PathCall(
+        from, [kept](const wchar_t* p) { return SetFileAttributesW(p, kept ? kept : FILE_ATTRIBUTE_NORMAL); },
+        [kept](const char* p) { return SetFileAttributesA(p, kept ? kept : FILE_ATTRIBUTE_NORMAL); });
+    if (!set) return false;
+  }
+  const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  if (QB_WIDE_OS_CALLS) return MoveFileExW(W(from), W(target.c_str()), flags) != 0;
+  std::string a = AnsiPath(from), b = AnsiPath(target.c_str());
   return !a.empty() && !b.empty() && MoveFileExA(a.c_str(), b.c_str(), flags) != 0;
 }
 

@@ -71,6 +71,11 @@ bool Host::FailAllocation(const std::string& kind, Int32 type) {
   return fail;
 }
 
+int Host::AllocationAttempts(const std::string& kind) const {
+  const auto it = allocationAttempts_.find(kind);
+  return it == allocationAttempts_.end() ? 0 : it->second;
+}
+
 void Host::Misuse(const std::string& what) { records_.misuse.push_back(what); }
 
 void Host::ShowProgress(Int32 percent) {

@@ -216,6 +216,11 @@ class Host {
   // True when an allocation of kind (and of kind:type when type is given)
   // is to fail now.
   bool FailAllocation(const std::string& kind, Int32 type = 0);
+  // Attempts of an allocation kind since the host was made or the count was
+  // last reset (the n of a fault counts from there); for sweeps over every
+  // attempt of a kind.
+  int AllocationAttempts(const std::string& kind) const;
+  void ResetAllocationAttempts() { allocationAttempts_.clear(); }
   void Misuse(const std::string& what);
   void ShowProgress(Int32 percent);
   void ShowConsoleLine(const std::u16string& line);

@@ -218,8 +218,28 @@ Node*& ListHead(Node* owner, ListKind list) {
   return owner->firstTrack;
 }
 
+namespace {
+
+// Sets the document of node and of every node below it (children, tags,
+// tracks), so that DocumentOf answers without walking up the owners.
+void SetDocument(Node* node, Node* doc) {
+  if (node->document == doc) return;
+  std::vector<Node*> pending{node};
+  while (!pending.empty()) {
+    Node* n = pending.back();
+    pending.pop_back();
+    n->document = doc;
+    for (Node* first : {n->firstChild, n->firstTag, n->firstTrack}) {
+      for (Node* c = first; c; c = c->next) pending.push_back(c);
+    }
+  }
+}
+
+}  // namespace
+
 void Unlink(Node* node) {
   if (!node->owner) return;
+  SetDocument(node, nullptr);
   Node*& head = ListHead(node->owner, node->list);
   if (head == node) head = node->next;
   if (node->prev) node->prev->next = node->next;
@@ -233,6 +253,7 @@ void Link(Node* node, Node* owner, ListKind list, Node* pred) {
   Unlink(node);
   node->owner = owner;
   node->list = list;
+  SetDocument(node, DocumentOf(owner));
   if (pred && pred != node && pred->owner == owner && pred->list == list) {
     node->prev = pred;
     node->next = pred->next;
@@ -247,8 +268,8 @@ void Link(Node* node, Node* owner, ListKind list, Node* pred) {
 }
 
 Node* DocumentOf(Node* node) {
-  while (node && node->kind != Kind::Document) node = node->owner;
-  return node;
+  if (!node) return nullptr;
+  return node->kind == Kind::Document ? node : node->document;
 }
 
 Node* ParentObject(const Node* node) { return (node && node->list == ListKind::Children) ? node->owner : nullptr; }

@@ -141,6 +141,7 @@ struct Node : Handle {
   Int32 type = 0;
   std::u16string name;
   Node* owner = nullptr;  // whose list the node is in
+  Node* document = nullptr;  // the document above the node, kept by Link and Unlink
   ListKind list = ListKind::None;
   Node* prev = nullptr;
   Node* next = nullptr;
@@ -232,7 +233,7 @@ Node*& ListHead(Node* owner, ListKind list);
 void Link(Node* node, Node* owner, ListKind list, Node* pred);
 void Unlink(Node* node);
 
-// The document a node belongs to, or null.
+// The document a node belongs to, or null; O(1).
 Node* DocumentOf(Node* node);
 // The parent object of an object, or null.
 Node* ParentObject(const Node* node);

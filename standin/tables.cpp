@@ -707,6 +707,9 @@ BaseMaterial* DocumentGetFirstMaterial(const BaseDocument* doc) {
 }
 
 bool IsWithin(const Node* node, const Node* ancestor) {
+  // Only objects have objects below them; an object without children has
+  // only itself.
+  if (!ancestor->firstChild) return node == ancestor;
   for (const Node* n = node; n; n = n->owner)
     if (n == ancestor) return true;
   return false;

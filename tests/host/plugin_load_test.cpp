@@ -392,15 +392,18 @@ TEST_F(PluginLoad, LoadAndSaveDoNothingWithoutADocumentOrWithoutObjectsAndReport
   ASSERT_TRUE(WriteBytes(source, BuildSectionFile(SampleScene(31))));
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.document << " " << c.flags);
+    doc = host.NewDocument();
     host.records().progress.clear();
     EXPECT_EQ(host.Load(*loader, source, c.document ? doc : nullptr, c.flags), FILEERROR_NONE);
     EXPECT_EQ(host.records().progress, c.loadProgress);
+    // Only a load that asks for objects fills the document.
+    const bool imported = c.document && (c.flags & SCENEFILTER_OBJECTS) != 0;
+    EXPECT_EQ(doc->firstObject != nullptr, imported);
+    EXPECT_EQ(doc->firstMaterial != nullptr, imported);
     host.records().progress.clear();
     EXPECT_EQ(host.Save(*saver, target, c.document ? doc : nullptr, c.flags), FILEERROR_NONE);
     EXPECT_EQ(host.records().progress, c.saveProgress);
   }
-  EXPECT_EQ(doc->firstObject, nullptr);
-  EXPECT_EQ(doc->firstMaterial, nullptr);
 }
 
 TEST_F(PluginLoad, APathOfMoreThan259Utf16UnitsIsRefusedNotCut) {

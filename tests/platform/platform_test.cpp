@@ -7,6 +7,7 @@
 #include <string>
 
 #include "build_config.h"
+#include "tests/platform/file_modes.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -168,6 +169,95 @@ TEST(PlatformFiles, MoveReplacingAndRemove) {
   EXPECT_TRUE(plat::RemoveFile(b.c_str()));
   EXPECT_FALSE(plat::FileExists(b.c_str()));
   EXPECT_FALSE(plat::RemoveFile(b.c_str()));
+}
+
+// The new file of a save: a temporary name in the directory, the new bytes.
+std::u16string NewSibling(const ScratchDir& dir, const std::string& bytes) {
+  char16_t name[600];
+  if (plat::TempFileName(dir.path().c_str(), u"tvx", name, 600) != 1 || !WriteBytes(name, bytes)) return {};
+  return name;
+}
+
+// An existing file with the bytes "old" and these permissions; empty when it
+// cannot be made.
+std::u16string OldFile(ScratchDir& dir, const std::u16string& name, int permissions) {
+  const std::u16string path = dir.File(name);
+  if (!WriteBytes(path, "old") || !file_modes::SetPermissions(path, permissions)) return {};
+  return path;
+}
+
+TEST(PlatformSaves, ANewFileGetsThePermissionsOfANewFile) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::u16string target = dir.File(u"new.tvx");
+  for (int mask : {022, 027, 077, 002}) {
+    const int before = file_modes::SetNewFileMask(mask);
+    const std::u16string sibling = NewSibling(dir, "new");
+    ASSERT_FALSE(sibling.empty());
+    const bool moved = plat::MoveReplacing(sibling.c_str(), target.c_str());
+    if (before >= 0) file_modes::SetNewFileMask(before);
+    ASSERT_TRUE(moved) << mask;
+    EXPECT_EQ(ReadBytes(target), "new");
+    EXPECT_EQ(file_modes::Permissions(target), file_modes::NewFilePermissions(mask)) << mask;
+    ASSERT_TRUE(plat::RemoveFile(target.c_str()));
+    if (before < 0) break;  // no mask on this system
+  }
+}
+
+TEST(PlatformSaves, AReplacedFileKeepsItsPermissions) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::u16string target = OldFile(dir, u"kept.tvx", file_modes::Unusual());
+  ASSERT_FALSE(target.empty());
+  const std::u16string sibling = NewSibling(dir, "new");
+  ASSERT_TRUE(plat::MoveReplacing(sibling.c_str(), target.c_str()));
+  EXPECT_FALSE(plat::FileExists(sibling.c_str()));
+  EXPECT_EQ(ReadBytes(target), "new");
+  EXPECT_EQ(file_modes::Permissions(target), file_modes::Unusual());
+}
+
+TEST(PlatformSaves, AReadOnlyFileIsNotReplaced) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::u16string target = OldFile(dir, u"locked.tvx", file_modes::ReadOnly());
+  ASSERT_FALSE(target.empty());
+  const std::u16string sibling = NewSibling(dir, "new");
+  EXPECT_FALSE(plat::MoveReplacing(sibling.c_str(), target.c_str()));
+  EXPECT_EQ(ReadBytes(target), "old");
+  EXPECT_EQ(file_modes::Permissions(target), file_modes::ReadOnly());
+  EXPECT_EQ(ReadBytes(sibling), "new");
+  EXPECT_TRUE(plat::RemoveFile(sibling.c_str()));
+  EXPECT_TRUE(file_modes::SetPermissions(target, file_modes::NewFilePermissions(022)));
+}
+
+TEST(PlatformSaves, ALinkStaysAndTheFileItNamesIsReplaced) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::u16string real = OldFile(dir, u"real.tvx", file_modes::Unusual());
+  const std::u16string link = dir.File(u"link.tvx"), outer = dir.File(u"outer.tvx");
+  ASSERT_FALSE(real.empty());
+  if (!file_modes::MakeLink(link, u"real.tvx")) GTEST_SKIP() << "this system does not let the test make links";
+  ASSERT_TRUE(file_modes::MakeLink(outer, u"link.tvx"));  // a link to the link
+
+  for (const std::u16string* name : {&link, &outer}) {
+    const std::u16string sibling = NewSibling(dir, "new through a link");
+    ASSERT_TRUE(plat::MoveReplacing(sibling.c_str(), name->c_str()));
+    EXPECT_TRUE(file_modes::IsLink(link));
+    EXPECT_TRUE(file_modes::IsLink(outer));
+    EXPECT_EQ(ReadBytes(real), "new through a link");
+    EXPECT_EQ(file_modes::Permissions(real), file_modes::Unusual());
+    ASSERT_TRUE(WriteBytes(real, "old"));
+  }
+
+  // Links that name each other name no file: nothing is replaced.
+  const std::u16string first = dir.File(u"first.tvx"), second = dir.File(u"second.tvx");
+  ASSERT_TRUE(file_modes::MakeLink(first, u"second.tvx"));
+  ASSERT_TRUE(file_modes::MakeLink(second, u"first.tvx"));
+  const std::u16string sibling = NewSibling(dir, "new");
+  EXPECT_FALSE(plat::MoveReplacing(sibling.c_str(), first.c_str()));
+  EXPECT_TRUE(file_modes::IsLink(first));
+  EXPECT_TRUE(file_modes::IsLink(second));
+  EXPECT_TRUE(plat::RemoveFile(sibling.c_str()));
 }
 
 TEST(PlatformFiles, NonAsciiFileNames) {

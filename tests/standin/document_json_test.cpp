@@ -154,36 +154,96 @@ TEST_F(DocumentJson, TheDemoDocumentRoundTripsAsItStands) {
   EXPECT_EQ(standin::WriteDocumentJson(doc), text);
 }
 
+// A document with the given members after format and version.
+std::string Doc(const std::string& members) {
+  return R"({"format": "quillbridge-document", "version": 1)" + (members.empty() ? "" : ", " + members) + "}";
+}
+
+// An array nested that many levels deep.
+std::string Deep(size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+// A track of position x with keys at these seconds.
+std::string TrackWithKeys(std::initializer_list<int> seconds) {
+  std::string keys;
+  for (int s : seconds) keys += std::string(keys.empty() ? "" : ", ") + R"({"time": [)" + std::to_string(s) + R"(, 1], "value": 1})";
+  return R"("objects": [{"type": 5140, "tracks": [{"id": [[903, 23, 0], [1000, 19, 0]], "keys": [)" + keys + "]}]}]";
+}
+
+// Objects nested that many levels below the first.
+std::string Chain(size_t levels) {
+  std::string text = R"({"type": 5140})";
+  for (size_t i = 0; i < levels; ++i) text = R"({"type": 5140, "children": [)" + text + "]}";
+  return R"("objects": [)" + text + "]";
+}
+
 TEST_F(DocumentJson, TheReaderNamesThePlaceOfTheFirstProblem) {
   struct Case {
-    const char* text;
+    std::string text;
     const char* message;
   } cases[] = {
-      {"{", "not valid JSON"},
-      {R"({"format": "other", "version": 1})", "\"format\""},
-      {R"({"format": "quillbridge-document", "version": 2})", "\"version\""},
-      {R"({"format": "quillbridge-document", "version": 1, "objects": [{"name": "x"}]})", "objects[0]: missing \"type\""},
-      {R"({"format": "quillbridge-document", "version": 1, "objects": [{"type": 5140, "local": [1, 2]}]})",
-       "objects[0].local"},
-      {R"({"format": "quillbridge-document", "version": 1, "objects": [{"type": 5140, "points": []}]})",
-       "only polygon objects"},
-      {R"({"format": "quillbridge-document", "version": 1, "objects": [{"type": 5140, "tags": [{"type": 5616, "material": 3}]}]})",
-       "no material 3"},
-      {R"({"format": "quillbridge-document", "version": 1, "objects": [{"type": 5140, "data": {"1": {"colour": 1}}}]})",
-       "objects[0].data.1"},
-      {R"({"format": "quillbridge-document", "version": 1, "objects": [{"type": 5140, "data": {"1": {"int": 1.5}}}]})",
-       "not an integer"},
-      {R"({"format": "quillbridge-document", "version": 1, "document": {"time": [1, 0]}})", "positive denominator"},
-      {R"({"format": "quillbridge-document", "version": 1, "objects": [{"type": 5140, "tracks": [{"id": [[903, 23, 0]], "keys": [{"time": [0, 1], "value": 1}, {"time": [0, 5], "value": 2}]}]}]})",
-       "two keys at one time"},
-      {R"({"format": 7, "version": 1})", "malformed"},
+      {"{", "not valid JSON (line 1, column 2)"},
+      {"{\n  \"format\": x}", "not valid JSON (line 2, column 13)"},
+      {"[]", "top level: not an object"},
+      {R"({"version": 1})", "top level: missing \"format\""},
+      {R"({"format": "other", "version": 1})", "format: not \"quillbridge-document\""},
+      {R"({"format": 7, "version": 1})", "format: not \"quillbridge-document\""},
+      {R"({"format": "quillbridge-document"})", "top level: missing \"version\""},
+      {R"({"format": "quillbridge-document", "version": 2})", "version: not the integer 1"},
+      {R"({"format": "quillbridge-document", "version": 1.5})", "version: not the integer 1"},
+      {R"({"format": "quillbridge-document", "version": 1.0})", "version: not the integer 1"},
+      {R"({"format": "quillbridge-document", "version": "1"})", "version: not the integer 1"},
+      {Doc(R"("document": [])"), "document: not an object"},
+      {Doc(R"("document": {"fps": "30"})"), "document.fps: not an integer"},
+      {Doc(R"("document": {"time": [1, 0]})"), "document.time: a time needs a positive denominator"},
+      {Doc(R"("objects": [{"name": "x"}])"), "objects[0]: missing \"type\""},
+      {Doc(R"("objects": [{"type": 5140, "local": [1, 2]}])"), "objects[0].local: not an array of 12"},
+      {Doc(R"("objects": [{"type": 5140, "id": 18446744073709551615}])"), "objects[0].id: outside the 32-bit range"},
+      {Doc(R"("objects": [{"type": 5140, "points": []}])"), "objects[0]: only polygon objects"},
+      {Doc(R"("objects": [{"type": 5100, "points": [[0, 0, 0], [1, 1]]}])"), "objects[0].points[1]: not an array of 3"},
+      {Doc(R"("objects": [{"type": 5100, "polygons": [[0, 1, 2, "3"]]}])"), "objects[0].polygons[0]: not an integer"},
+      {Doc(R"("objects": [{"type": 5140, "tags": [{"type": 5616, "material": 3}]}])"), "no material 3"},
+      {Doc(R"("objects": [{"type": 5140, "data": {"1": {"colour": 1}}}])"), "objects[0].data.1: unknown value kind"},
+      {Doc(R"("objects": [{"type": 5140, "data": {"1": {"int": 1.5}}}])"), "objects[0].data.1: not an integer"},
+      {Doc(R"("objects": [{"type": 5140, "data": {"1-2": {"int": 1}}}])"), "objects[0].data.1-2: not a numeric id"},
+      {Doc(R"("objects": [{"type": 5140, "data": {"-": {"int": 1}}}])"), "objects[0].data.-: not a numeric id"},
+      {Doc(R"("objects": [{"type": 5140, "data": {"4294967296": {"int": 1}}}])"), "id outside the 32-bit range"},
+      {Doc(R"("materials": [{"type": 5703, "channels": [{"id": 0, "on": true}, {"id": 3, "on": false}, {"id": 0, "on": false}]}])"),
+       "materials[0].channels[2].id: channel 0 is listed twice"},
+      {Doc(R"("materials": [{"type": 5703, "channels": [{"id": 14, "on": true}]}])"), "materials[0].channels[0].id: no channel 14"},
+      {Doc(R"("materials": [{"type": 5703, "channels": [{"id": 1, "on": 1}]}])"), "materials[0].channels[0].on: not a Bool"},
+      // Keys in ascending time only: the track and the key are named.
+      {Doc(TrackWithKeys({0, 0})), "objects[0].tracks[0].keys[1]: two keys at one time"},
+      {Doc(TrackWithKeys({2, 1, 0})), "objects[0].tracks[0].keys[1]: keys are not in ascending time"},
+      {Doc(TrackWithKeys({0, 2, 1, 3})), "objects[0].tracks[0].keys[2]: keys are not in ascending time"},
+      // One nesting limit for every value, far below what the stack holds.
+      {Doc(R"("document": {"data": {"5": {"int": )" + Deep(100000) + "}}}"),
+       "document.data.5.int[0][0][0][0][0][0][0][0][0][0][0][0]...: nested more than 2048 levels deep"},
+      {Doc(R"("objects": [{"type": 5100, "points": )" + Deep(100000) + "}]"), "objects[0].points[0][0]"},
+      {Doc(TrackWithKeys({0}).replace(TrackWithKeys({0}).find("[0, 1]"), 6, Deep(100000))),
+       "objects[0].tracks[0].keys[0].time[0][0]"},
+      {Doc(R"("materials": [{"type": 5703, "data": )" + Deep(2047) + "}]"), "nested more than 2048 levels deep"},
+      {R"({"format": )" + Deep(100000) + "}", "format[0][0]"},
+      {Doc(Chain(1100)), "objects[0].children[0].children[0]"},
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_EQ(standin::ReadDocumentJson(host.arena(), c.text, &error), nullptr) << c.text;
-    EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " gave: " << error;
+    EXPECT_EQ(standin::ReadDocumentJson(host.arena(), c.text, &error), nullptr) << c.text.substr(0, 200);
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.text.substr(0, 200) << " gave: " << error;
+    EXPECT_EQ(error.find("exception"), std::string::npos) << error;
   }
   EXPECT_EQ(host.Live(), standin::LiveCounts{});
+}
+
+// The deepest documents the limit lets through are read, written and freed
+// without exhausting the stack: objects nested 1000 levels below the first.
+TEST_F(DocumentJson, ObjectsNestedAThousandDeepRoundTrip) {
+  std::string error;
+  Node* doc = standin::ReadDocumentJson(host.arena(), Doc(Chain(1000)), &error);
+  ASSERT_NE(doc, nullptr) << error;
+  const std::string text = standin::WriteDocumentJson(doc);
+  Node* copy = standin::ReadDocumentJson(host.arena(), text, &error);
+  ASSERT_NE(copy, nullptr) << error;
+  EXPECT_EQ(standin::WalkObjects(copy).size(), 1001u);
 }
 
 TEST(Resources, ThePluginsResourcesGiveItsNameAndBothDescriptions) {
