@@ -1,5 +1,6 @@
 // libFuzzer entry: one input is the bytes of a scene file, parsed from
-// memory as a load parses it, the clean-up after a success included.
+// memory as a load parses it, under the budget a load of a file of that
+// length has, the clean-up after a success included.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,16 +10,19 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > UINT32_MAX) return 0;
+  const int budget = OpenModelBudget(LoadBudgetBytes(size));
   SceneFile file;
   // The scene's directory lies below a file, so it cannot exist: embedded
   // files are not written and the current directory does not change.
   CopyWideName(file.path, u"/dev/null/fuzz/scene.tvx");
   file.buffer = static_cast<uint8_t*>(ModelAllocate(size));
-  if (!file.buffer) return 0;
-  if (size) std::memcpy(file.buffer, data, size);
-  file.size = uint32_t(size);
-  if (file.Parse() == 1) file.model.CleanUpAfterRead();
+  if (file.buffer) {
+    if (size) std::memcpy(file.buffer, data, size);
+    file.size = uint32_t(size);
+    if (file.Parse() == 1 && !ModelBudgetExceeded()) file.model.CleanUpAfterRead();
+  }
   file.ResetBuffer();
   file.model.Clear();
+  if (budget) CloseModelBudget();
   return 0;
 }

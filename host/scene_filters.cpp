@@ -6,6 +6,7 @@
 
 #include "host/scene_steps.h"
 #include "host/plugin_entry.h"
+#include "model/counted_array.h"
 #include "platform/platform.h"
 
 namespace {
@@ -143,13 +144,17 @@ FILEERROR TVX_LoaderData::Load(BaseSceneLoader* node, const Filename& name, Base
   const bool progress = (filterflags & SCENEFILTER_PROGRESSALLOWED) != 0;
   if (progress) StatusSetBar(0);
 
+  // One budget holds the reading and the import's own records.
+  const int budget = OpenLoadBudget(file.path);
   int32_t result = LoadSceneFile(file, file.path);
   if (result > 0) {
     if (progress) StatusSetBar(50);
     result = ImportDocument(file, file.path, doc);
+    if (ModelBudgetExceeded()) result = 0;
   }
   if (progress) StatusSetBar(100);
   ReleaseScene(file);
+  if (budget) CloseModelBudget();
   return result > 0 ? FILEERROR_NONE : FILEERROR_READ;
 }
 

@@ -1,7 +1,7 @@
-// The steps of an import and an export. The exporter is not written yet: its
-// stand-in does nothing and succeeds, so an export writes an empty scene.
+// The steps of an import and an export.
 #include "host/scene_steps.h"
 
+#include "host/export/exporter.h"
 #include "host/import/import_context.h"
 
 int32_t LoadSceneFile(SceneFile& file, const char16_t* path) { return file.Load(path); }
@@ -10,7 +10,9 @@ int32_t ImportDocument(SceneFile& file, const char16_t* path, BaseDocument* doc)
   return ImportScene(file, path, doc);
 }
 
-int32_t ExportDocument(SceneFile&, const char16_t*, BaseDocument*) { return 1; }
+int32_t ExportDocument(SceneFile& file, const char16_t* path, BaseDocument* doc) {
+  return ExportDocumentToModel(file, path, doc);
+}
 
 void PrepareSceneForSave(SceneFile& file) { file.model.PrepareForSave(); }
 

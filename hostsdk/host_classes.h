@@ -243,6 +243,10 @@ class PolygonObject : public PointObject {
 
 class BaseDocument : public BaseList2D {
  public:
+  // A copy of the document with its objects and materials (the copy's tags
+  // refer to the copy's materials and joints), released with Free.
+  BaseDocument* GetClone(Int32 flags) const;
+  static void Free(BaseDocument*& doc);
   BaseObject* GetFirstObject() const;
   BaseMaterial* GetFirstMaterial() const;
   void InsertObject(BaseObject* op, BaseObject* parent, BaseObject* pred);
@@ -334,6 +338,13 @@ class BaseChannel {
   // A copy of the channel's settings; the caller frees it.
   BaseContainer* GetData() const;
   void SetData(const BaseContainer* bc);
+  // The channel's shader: its type (0 for none), its render state, and for
+  // a bitmap shader the bitmap's size and pixels.
+  Int32 GetShaderType() const;
+  Bool InitRender(const DocumentTime& time, Int32 fps);
+  void FreeRender();
+  Bool GetBitmapSize(Int32& width, Int32& height) const;
+  Bool GetPixel(Int32 x, Int32 y, Int32& r, Int32& g, Int32& b) const;
 };
 
 class BaseMaterial : public BaseList2D {

@@ -230,6 +230,17 @@ struct HostMaterialTable {
   // A copy of the channel's settings container; the caller frees it.
   BaseContainer* (*GetChannelData)(const BaseChannel* channel);
   void (*SetChannelData)(BaseChannel* channel, const BaseContainer* bc);
+  // The type of the channel's shader, 0 when it has none.
+  Int32 (*GetChannelShaderType)(const BaseChannel* channel);
+  // Prepares the shader's render state for a time and frame rate, and
+  // releases it.
+  Bool (*ChannelInitRender)(BaseChannel* channel, const DocumentTime* time, Int32 fps);
+  void (*ChannelFreeRender)(BaseChannel* channel);
+  // The size of a bitmap shader's bitmap; false when there is no bitmap.
+  Bool (*GetChannelBitmapSize)(const BaseChannel* channel, Int32* width, Int32* height);
+  // One pixel of that bitmap (row y from the top), 0 to 255 each; false
+  // outside it.
+  Bool (*GetChannelBitmapPixel)(const BaseChannel* channel, Int32 x, Int32 y, Int32* r, Int32* g, Int32* b);
 };
 
 struct HostAnimationTable {

@@ -257,6 +257,13 @@ CPolygon* PolygonObject::GetPolygonW() {
 
 // ---- BaseDocument -----------------------------------------------------------------
 
+BaseDocument* BaseDocument::GetClone(Int32 flags) const { return As<BaseDocument>(CloneNode(this, flags)); }
+
+void BaseDocument::Free(BaseDocument*& doc) {
+  FreeNode(doc);
+  doc = nullptr;
+}
+
 BaseObject* BaseDocument::GetFirstObject() const {
   return Call(Documents(), &HostDocumentTable::GetFirstObject, static_cast<BaseObject*>(nullptr), this);
 }
@@ -418,6 +425,26 @@ BaseContainer* BaseChannel::GetData() const {
 }
 
 void BaseChannel::SetData(const BaseContainer* bc) { Run(Materials(), &HostMaterialTable::SetChannelData, this, bc); }
+
+Int32 BaseChannel::GetShaderType() const {
+  return Call(Materials(), &HostMaterialTable::GetChannelShaderType, Int32(0), this);
+}
+
+Bool BaseChannel::InitRender(const DocumentTime& time, Int32 fps) {
+  return Call(Materials(), &HostMaterialTable::ChannelInitRender, false, this, &time, fps);
+}
+
+void BaseChannel::FreeRender() { Run(Materials(), &HostMaterialTable::ChannelFreeRender, this); }
+
+Bool BaseChannel::GetBitmapSize(Int32& width, Int32& height) const {
+  width = height = 0;
+  return Call(Materials(), &HostMaterialTable::GetChannelBitmapSize, false, this, &width, &height);
+}
+
+Bool BaseChannel::GetPixel(Int32 x, Int32 y, Int32& r, Int32& g, Int32& b) const {
+  r = g = b = 0;
+  return Call(Materials(), &HostMaterialTable::GetChannelBitmapPixel, false, this, x, y, &r, &g, &b);
+}
 
 BaseMaterial* BaseMaterial::Alloc(Int32 type) {
   return Call(Materials(), &HostMaterialTable::Alloc, static_cast<BaseMaterial*>(nullptr), type);

@@ -43,7 +43,7 @@ class NodeData : public BaseData {
   virtual Bool ChangeNotification(GeListNode* node, Int32 kind, void* data);
 
  private:
-  void* hostPrivate_ = nullptr;  // the host's NodeData construction clears it
+  [[maybe_unused]] void* hostPrivate_ = nullptr;  // the host's NodeData construction clears it
 };
 
 class SceneLoaderData : public NodeData {

@@ -1,6 +1,7 @@
 // Plain index and byte buffers.
 #include "model/buffers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -40,13 +41,15 @@ int32_t* CornerPool::Take(int32_t n) {
   const size_t bytes = kTagBytes + sizeof(int32_t) * size_t(n);
   if (bytes > kLargestPooledBuffer) return NewIndexBuffer(n, nullptr);
   if (!block_ || capacity_ - used_ < bytes) {
-    char* block = static_cast<char*>(ModelAllocate(nextCapacity_));
+    // A buffer larger than the next block's size gets a block of its size.
+    const size_t capacity = std::max(nextCapacity_, kPoolHeaderBytes + bytes);
+    char* block = static_cast<char*>(ModelAllocate(capacity));
     if (!block) return nullptr;
     if (block_) DropHolder(block_);
     block_ = block;
     HoldersOf(block_) = 1;
     used_ = kPoolHeaderBytes;
-    capacity_ = nextCapacity_;
+    capacity_ = capacity;
     if (nextCapacity_ < kLargestPoolBlock) nextCapacity_ *= 2;
   }
   uint32_t* tag = reinterpret_cast<uint32_t*>(block_ + used_);

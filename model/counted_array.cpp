@@ -8,6 +8,33 @@ namespace {
 
 int g_failCountdown = 0;
 uint64_t g_allocatedBytes = 0;
+uint64_t g_heldBytes = 0;
+
+// Every ModelAllocate block starts with its charge; the caller's bytes follow.
+constexpr size_t kSizeRecordBytes = 8;
+
+struct Budget {
+  bool open;
+  bool exceeded;
+  uint64_t limit;
+  uint64_t heldAtOpen;
+  uint64_t plan;
+};
+Budget g_budget = {};
+
+// Bytes held since the budget opened, 0 when more was released than made.
+uint64_t HeldSinceOpen() {
+  return g_heldBytes > g_budget.heldAtOpen ? g_heldBytes - g_budget.heldAtOpen : 0;
+}
+
+// Whether extra more bytes fit in the open budget; marks it exceeded if not.
+bool BudgetAllows(uint64_t extra) {
+  if (!g_budget.open) return true;
+  const uint64_t held = HeldSinceOpen();
+  if (held <= g_budget.limit && extra <= g_budget.limit - held) return true;
+  g_budget.exceeded = true;
+  return false;
+}
 
 // A key index over the elements of one block: open addressing, linear
 // probing, 0 marks an empty slot (key 0 is never indexed).
@@ -27,7 +54,7 @@ struct KeyIndex {
 };
 
 // In front of the elements of every counted-array block. Its size keeps the
-// elements aligned as the system allocator aligns.
+// elements aligned as ModelAllocate aligns its blocks.
 struct BlockHeader {
   int32_t capacity;
   KeyIndex* keyIndex;
@@ -168,17 +195,63 @@ bool Refresh(KeyIndex& index, const void* items, int32_t count, size_t elementSi
 
 }  // namespace
 
-void* ModelAllocate(size_t bytes) {
-  if (g_failCountdown > 0 && --g_failCountdown == 0) return nullptr;
-  g_allocatedBytes += bytes;
-  return std::malloc(bytes ? bytes : 1);
+uint64_t ModelBlockCharge(uint64_t bytes) {
+  if (bytes > std::numeric_limits<uint64_t>::max() - 64) return std::numeric_limits<uint64_t>::max();
+  const uint64_t charge = (bytes + kSizeRecordBytes + 8 + 15) & ~uint64_t(15);
+  return charge < 32 ? 32 : charge;
 }
 
-void ModelRelease(void* block) { std::free(block); }
+uint64_t ModelHeldBytes() { return g_heldBytes; }
+
+void* ModelAllocate(size_t bytes) {
+  if (g_failCountdown > 0 && --g_failCountdown == 0) return nullptr;
+  if (bytes > std::numeric_limits<size_t>::max() - 64) return nullptr;
+  const uint64_t charge = ModelBlockCharge(bytes ? bytes : 1);
+  if (!BudgetAllows(charge)) return nullptr;
+  char* raw = static_cast<char*>(std::malloc(kSizeRecordBytes + (bytes ? bytes : 1)));
+  if (!raw) return nullptr;
+  std::memcpy(raw, &charge, sizeof charge);
+  g_allocatedBytes += bytes;
+  g_heldBytes += charge;
+  return raw + kSizeRecordBytes;
+}
+
+void ModelRelease(void* block) {
+  if (!block) return;
+  char* raw = static_cast<char*>(block) - kSizeRecordBytes;
+  uint64_t charge;
+  std::memcpy(&charge, raw, sizeof charge);
+  g_heldBytes -= charge;
+  std::free(raw);
+}
+
+int OpenModelBudget(uint64_t limit) {
+  if (g_budget.open) return 0;
+  g_budget = Budget{true, false, limit, g_heldBytes, 0};
+  return 1;
+}
+
+void CloseModelBudget() { g_budget = Budget{}; }
+
+int ModelBudgetExceeded() { return g_budget.open && g_budget.exceeded ? 1 : 0; }
+
+int ModelBudgetCovers(uint64_t bytes) { return BudgetAllows(ModelBlockCharge(bytes)) ? 1 : 0; }
+
+int ModelBudgetPlan(uint64_t bytes) {
+  if (!g_budget.open) return 1;
+  g_budget.plan = bytes > std::numeric_limits<uint64_t>::max() - g_budget.plan
+                      ? std::numeric_limits<uint64_t>::max()
+                      : g_budget.plan + bytes;
+  return BudgetAllows(g_budget.plan) ? 1 : 0;
+}
+
+void ClearModelBudgetPlan() { g_budget.plan = 0; }
 
 uint64_t ModelAllocatedBytes() { return g_allocatedBytes; }
 
 void FailNthModelAllocation(int n) { g_failCountdown = n > 0 ? n : 0; }
+
+bool ModelAllocationFailurePending() { return g_failCountdown > 0; }
 
 void* ArrayBlockAllocate(int32_t n, size_t elementSize) {
   void* block = NewBlock(n, elementSize);

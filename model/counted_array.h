@@ -36,18 +36,58 @@
 #include <functional>
 #include <type_traits>
 
-// Allocates bytes (at least one) without zero-filling them; null on failure.
+// Allocates bytes (at least one) without zero-filling them, aligned to 8
+// bytes; null on failure and when an open budget (below) refuses the block.
 void* ModelAllocate(size_t bytes);
 // Releases a ModelAllocate block; null is allowed.
 void ModelRelease(void* block);
+
+// What a block of `bytes` is charged, as a common allocator spends it: the
+// bytes with the block's own 8-byte size record and the allocator's 8-byte
+// chunk head, rounded up to 16, at least 32.
+uint64_t ModelBlockCharge(uint64_t bytes);
+
+// Bytes of the model blocks held now, each as ModelBlockCharge counts it.
+uint64_t ModelHeldBytes();
 
 // Test seam: bytes requested from ModelAllocate since the process started
 // (releases are not subtracted).
 uint64_t ModelAllocatedBytes();
 
+// ---- the budget of one load -----------------------------------------------
+//
+// While a budget is open, the model blocks allocated since it opened may hold
+// at most its limit: blocks released meanwhile give their charge back, those
+// held from before it opened included, but what is held since the opening
+// never counts below 0. A ModelAllocate that would pass the
+// limit answers null and marks the budget exceeded; so does a plan (below)
+// that would. The mark stays until the budget closes, so that a caller whose
+// steps ignore failed allocations can still tell that one was refused.
+// One budget at a time: opening while one is open changes nothing.
+
+// Opens a budget of limit bytes: 1, or 0 when one is open already.
+int OpenModelBudget(uint64_t limit);
+// Closes the open budget (nothing when none is open).
+void CloseModelBudget();
+// 1 while a budget is open and has refused an allocation or a plan.
+int ModelBudgetExceeded();
+// 1 when a block of bytes would fit in the open budget now; otherwise 0, and
+// the budget is marked exceeded. 1 without an open budget.
+int ModelBudgetCovers(uint64_t bytes);
+// A counting pass announces what its counts will cost before anything is
+// allocated: bytes are added to the plan of the open budget, and 0 is
+// answered (the budget marked exceeded) as soon as what is held since it
+// opened plus the plan passes the limit. 1 without an open budget.
+int ModelBudgetPlan(uint64_t bytes);
+// Forgets the plan once the allocation it announced begins.
+void ClearModelBudgetPlan();
+
 // Test seam: the n-th model allocation from this call on fails, once (n = 1:
 // the next one). 0 or less switches the seam off.
 void FailNthModelAllocation(int n);
+// Test seam: true while the failure FailNthModelAllocation asked for has not
+// happened yet (fewer allocations were made since).
+bool ModelAllocationFailurePending();
 
 // ---- blocks of counted arrays (used by the templates below) ---------------
 

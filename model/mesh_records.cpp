@@ -133,6 +133,15 @@ void ModelMesh::Clear() {
 
 // ---- polygon corners ------------------------------------------------------
 
+uint64_t PolygonCostBytes(int32_t n) {
+  auto arrays = [](int32_t corners) {
+    const uint64_t perArray = ModelBlockCharge(uint64_t(corners < 3 ? 3 : corners) * sizeof(int32_t));
+    return 8 * perArray + ModelBlockCharge(16 + 2 * sizeof(PolygonUvChannel));
+  };
+  const uint64_t own = sizeof(ModelPolygon) + arrays(n);
+  return n > 4 ? own + uint64_t(n - 2) * (sizeof(ModelPolygon) + arrays(3)) : own;
+}
+
 int ModelPolygon::AllocCorners(int32_t n, CornerPool* pool) {
   if (cornerVertices || cornerEdges || cornerColors || cornerEdgeFlags || uvChannels) return 0;
   if (n < 3) n = 3;

@@ -139,6 +139,12 @@ struct ModelPolygon {
   void ReverseWinding();
 };
 
+// The model memory a stored polygon of n corners (n > 0) comes to after
+// reading and the clean-up, for the counting pass's plan: its record, its
+// corner arrays as AllocCorners makes them and, with more than four corners,
+// the n - 2 triangles the clean-up's split makes of it.
+uint64_t PolygonCostBytes(int32_t n);
+
 struct ModelMesh {
   uint64_t key;     // the host object it came from, 0 none
   int32_t skinned;  // nonzero: carries its own vertex weights

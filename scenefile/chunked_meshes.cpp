@@ -88,13 +88,14 @@ int ReadChunkedPolygon(SceneFile& file, ModelPolygon& polygon, CornerPool& pool)
 }
 
 // Pass 1 of a polygon record: its fields read through, no pairs when K or S
-// is 0 or less.
+// is 0 or less; what it will cost goes into the load's plan.
 int StepOverChunkedPolygon(SceneFile& file) {
   int32_t corners = 0;
   int32_t channels = 0;
   if (!file.ReadI32(corners) || !file.ReadI32(channels) || !file.Skip(12)) return 0;
   if (corners <= 0) return 1;
   if (!file.RemainingCanHold(corners, 8) || !file.Skip(uint64_t(corners) * 8)) return 0;
+  if (!ModelBudgetPlan(PolygonCostBytes(corners))) return 0;
   return channels <= 0 || file.Skip(uint64_t(corners) * uint64_t(channels) * 8);
 }
 
@@ -127,6 +128,7 @@ int SceneFile::CountMeshChunk(const ChunkedFileHeader& header, uint32_t end) {
         if (!ReadI32(n)) return 0;
         // Each announced UV set could at least be an empty chunk of 8 bytes.
         if (!RemainingCanHold(n, 8)) return 0;
+        if (n > 0 && !ModelBudgetPlan(uint64_t(n) * sizeof(UvSet))) return 0;
         model.headerCounts[kHeaderUvSets] = n;
         return WalkChunks(*this, subEnd, [&](uint32_t inner, uint32_t innerEnd) {
           return inner == kChunkUvSet ? CountUvSetChunk(header, innerEnd) : 1;

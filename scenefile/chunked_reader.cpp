@@ -49,6 +49,15 @@ int SkipDirectory(SceneFile& file) {
   return 1;
 }
 
+// The tracks AllocateTracks will make, added to the load's plan: 0 when they
+// pass its budget.
+int PlanTracks(const SceneModel& m) {
+  const int32_t bones = m.headerCounts[kHeaderBones];
+  const int32_t animations = m.headerCounts[kHeaderAnimations];
+  if (bones <= 0 || animations <= 0) return 1;
+  return ModelBudgetPlan(uint64_t(animations) * uint64_t(bones) * sizeof(AnimTrack));
+}
+
 // Every animation gets one track per bone. Stored animations and bones are
 // backed by the data, but not their product: it is held to one track per
 // byte of the data.
@@ -89,7 +98,8 @@ int SceneFile::ParseChunked() {
 
   if (!SkipDirectory(*this)) return kSceneFileFailed;
   const uint32_t chunksStart = cursor;
-  if (!CountChunks(header)) return kSceneFileFailed;
+  if (!CountChunks(header) || !PlanTracks(model)) return kSceneFileFailed;
+  ClearModelBudgetPlan();
   if (!AllocateFromCounts(model, kChunkedVersion) || !AllocateTracks(*this)) return kSceneFileFailed;
   cursor = chunksStart;
   return ReadChunks(header) ? kSceneFileRead : kSceneFileFailed;
@@ -122,6 +132,7 @@ int SceneFile::CountChunks(const ChunkedFileHeader& header) {
         if (!ReadI32(meshes)) return 0;
         // Each announced mesh could at least be an empty chunk of 8 bytes.
         if (!RemainingCanHold(meshes, 8)) return 0;
+        if (meshes > 0 && !ModelBudgetPlan(uint64_t(meshes) * sizeof(ModelMesh))) return 0;
         if (!WalkChunks(*this, end, [&](uint32_t inner, uint32_t innerEnd) {
               return inner == kChunkMesh ? CountMeshChunk(header, innerEnd) : 1;
             })) {

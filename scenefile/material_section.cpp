@@ -187,6 +187,10 @@ struct LayerReading {
     }
     if (!file.ReadF32(m.reserved1) || !file.ReadF32(m.reserved2) || !file.ReadI32(layerCount)) return 0;
     LayerKeys keys;
+    // The counting pass: what the layers will cost, against the budget.
+    if (!material && layerCount > 0 && !ModelBudgetPlan(uint64_t(layerCount) * sizeof(MaterialLayer))) {
+      return 0;
+    }
     if (material && layerCount > 0) {
       const uint32_t minLayer = newForm ? kMinLayerBytesNew : kMinLayerBytesOld;
       if (!file.RemainingCanHold(layerCount, minLayer) || !material->AllocLayers(layerCount) ||

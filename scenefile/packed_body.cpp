@@ -37,6 +37,10 @@ int SceneFile::UnpackBody(uint32_t unpackedSize, uint32_t streamOffset) {
       unpackedSize > uint64_t(streamLength) * kMaxDeflateExpansion) {
     return 0;
   }
+  // The load's budget holds the unpacked body with everything before it, at
+  // every level of packing: a size it cannot hold is refused before any
+  // inflating.
+  if (!ModelBudgetCovers(unpackedSize)) return 0;
   uint8_t* unpacked = static_cast<uint8_t*>(ModelAllocate(unpackedSize));
   if (!unpacked) return 0;
   const size_t unpackedLength = Inflate(buffer + streamOffset, streamLength, unpacked, unpackedSize);

@@ -133,6 +133,10 @@ struct SceneFile {
   // Reads the scene file at path (at most 259 characters are kept in `path`)
   // into model. Returns 1 after the clean-up after reading, or a result code
   // below 1 with the model empty; the buffer is released on every path.
+  // Unless a budget is open already, the load runs under a budget of
+  // LoadBudgetBytes of the file's length, opened once the length is known and
+  // closed before returning; a load the budget refuses anything (the reader,
+  // the unpacked body or a step of the clean-up) answers 0.
   int Load(const char16_t* path);
   // Parses the bytes in buffer (a ModelAllocate block of size bytes) into
   // model: header, packed body, version-34 hand-over, counting pass,
@@ -144,8 +148,8 @@ struct SceneFile {
   // end of the buffer, unpacked into a block of unpackedSize bytes; the
   // cursor goes to 0. 0, with the buffer as it was, when there is no data,
   // the stream offset is not within it, unpackedSize is 0, above what the
-  // stream can expand to or above kMaxUnpackedBytes, or the stream does not
-  // unpack into it.
+  // stream can expand to, above kMaxUnpackedBytes or beyond what the load's
+  // budget holds, or the stream does not unpack into it.
   int UnpackBody(uint32_t unpackedSize, uint32_t streamOffset);
   // The counting pass (1) and the filling pass (2) over the sections of a
   // section file, from the cursor, in their fixed order: lights, cameras,
@@ -312,6 +316,23 @@ struct SceneFile {
 // Appends text to the wide half and its narrow conversion to the narrow half,
 // cut to what the name holds. Nothing for null text.
 NameString& AppendPath(NameString& name, const char16_t* text);
+
+// The memory budget of one load (model/counted_array.h): a floor for the
+// smallest files, and so much per byte of the file on disk that every real
+// scene loads, one that packs unusually well included, while a file of 1 MiB
+// holds at most 512 MiB.
+inline constexpr uint64_t kLoadBudgetFloor = uint64_t(32) << 20;
+inline constexpr uint64_t kLoadBudgetPerFileByte = 480;
+// The budget of a load of a file of fileBytes bytes on disk: the setting
+// QUILLBRIDGE_LOAD_BUDGET_MIB (environment) when it holds a whole number of
+// MiB from 1 on, otherwise kLoadBudgetFloor + kLoadBudgetPerFileByte times
+// fileBytes.
+uint64_t LoadBudgetBytes(uint64_t fileBytes);
+// Opens the budget of a load of the file at path (of length 0 when it cannot
+// be opened), so that what a caller does with the model after Load counts
+// too: 1 when it was opened (the caller closes it with CloseModelBudget), 0
+// when a budget is open already.
+int OpenLoadBudget(const char16_t* path);
 
 // The largest unpacked body the reader accepts.
 inline constexpr uint32_t kMaxUnpackedBytes = uint32_t(1) << 30;

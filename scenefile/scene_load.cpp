@@ -13,9 +13,35 @@
 
 namespace {
 
-// Reads the whole file into a new buffer. Returns 1, kSceneFileCannotOpen,
-// or 0 (a length that is unknown or beyond 32 bits, no memory, a short read).
-int ReadWholeFile(SceneFile& file, const char16_t* path) {
+// The setting that replaces the default budget: a whole number of MiB.
+constexpr char kBudgetSetting[] = "QUILLBRIDGE_LOAD_BUDGET_MIB";
+
+// The setting's value in bytes, or 0 when it is not set or not a whole
+// number of MiB from 1 to 2^40.
+uint64_t BudgetSetting() {
+  char16_t text[32];
+  const int n = plat::GetEnvironment(kBudgetSetting, text, 32);
+  if (n <= 0 || n >= 32) return 0;
+  uint64_t mib = 0;
+  for (int i = 0; i < n; ++i) {
+    if (text[i] < u'0' || text[i] > u'9') return 0;
+    mib = mib * 10 + uint64_t(text[i] - u'0');
+    if (mib > (uint64_t(1) << 40)) return 0;
+  }
+  return mib * 1024 * 1024;
+}
+
+// Opens the load's budget for a file of length bytes unless one is open:
+// 1 when this call opened it.
+int OpenBudgetFor(int64_t length) {
+  return OpenModelBudget(LoadBudgetBytes(length > 0 ? uint64_t(length) : 0));
+}
+
+// Reads the whole file into a new buffer, after opening the load's budget
+// (budgetOpened tells whether this call opened it). Returns 1,
+// kSceneFileCannotOpen, or 0 (a length that is unknown or beyond 32 bits, no
+// memory, a short read).
+int ReadWholeFile(SceneFile& file, const char16_t* path, int& budgetOpened) {
   plat::File* handle = path ? plat::OpenFile(path, plat::OpenMode::Read) : nullptr;
   if (!handle) return kSceneFileCannotOpen;
   const int64_t length = plat::FileSize(handle);
@@ -23,6 +49,7 @@ int ReadWholeFile(SceneFile& file, const char16_t* path) {
     plat::CloseFile(handle);
     return 0;
   }
+  budgetOpened = OpenBudgetFor(length);
   file.buffer = static_cast<uint8_t*>(ModelAllocate(size_t(length)));
   if (!file.buffer) {
     plat::CloseFile(handle);
@@ -39,6 +66,35 @@ int ReadWholeFile(SceneFile& file, const char16_t* path) {
 }
 
 }  // namespace
+
+uint64_t LoadBudgetBytes(uint64_t fileBytes) {
+  const uint64_t setting = BudgetSetting();
+  if (setting) return setting;
+  return kLoadBudgetFloor + kLoadBudgetPerFileByte * std::min<uint64_t>(fileBytes, UINT32_MAX);
+}
+
+int OpenLoadBudget(const char16_t* path) {
+  plat::File* handle = path ? plat::OpenFile(path, plat::OpenMode::Read) : nullptr;
+  const int64_t length = handle ? plat::FileSize(handle) : 0;
+  if (handle) plat::CloseFile(handle);
+  return OpenBudgetFor(length);
+}
+
+uint64_t CountedRecordBytes(HeaderCount slot) {
+  switch (slot) {
+    case kHeaderLights: return sizeof(ModelLight);
+    case kHeaderCameras: return sizeof(ModelCamera);
+    case kHeaderMaterials: return sizeof(ModelMaterial);
+    case kHeaderGroups: return sizeof(ModelGroup);
+    case kHeaderVertices: return sizeof(ModelVertex);
+    case kHeaderEdges: return sizeof(ModelEdge);
+    case kHeaderUvSets: return sizeof(UvSet);
+    case kHeaderMeshes: return sizeof(ModelMesh);
+    case kHeaderBones: return sizeof(ModelBone);
+    case kHeaderAnimations: return sizeof(ModelAnimation);
+    default: return 0;
+  }
+}
 
 // Allocates the model's arrays from the counts of the counting pass, in the
 // reader's order. The animations' tracks are made as each animation is read.
@@ -79,20 +135,23 @@ int AllocateFromCounts(SceneModel& model, uint32_t version) {
 int SceneFile::Load(const char16_t* filePath) {
   ResetBuffer();
   model.Clear();
-  const int read = ReadWholeFile(*this, filePath);
-  if (read != 1) {
-    model.Clear();
-    return read;
+  int budgetOpened = 0;
+  int result = ReadWholeFile(*this, filePath, budgetOpened);
+  if (result == kSceneFileRead) {
+    CopyWideName(path, filePath);
+    result = Parse();
+    ResetBuffer();
+    // The clean-up's steps leave a list as it was when an allocation fails;
+    // one the budget refused fails the load.
+    if (result == kSceneFileRead && !ModelBudgetExceeded()) model.CleanUpAfterRead();
+    if (ModelBudgetExceeded()) result = kSceneFileFailed;
   }
-  CopyWideName(path, filePath);
-  const int result = Parse();
-  ResetBuffer();
   if (result != kSceneFileRead) {
+    ResetBuffer();
     model.Clear();
-    return result;
   }
-  model.CleanUpAfterRead();
-  return kSceneFileRead;
+  if (budgetOpened) CloseModelBudget();
+  return result;
 }
 
 int SceneFile::Parse() {
@@ -119,6 +178,7 @@ int SceneFile::Parse() {
   const uint32_t sectionsStart = cursor;
   model.version = int32_t(header.slots[kSlotVersion]);
   if (!CountSections(header)) return 0;
+  ClearModelBudgetPlan();
   model.headerCounts[kHeaderMetaStrings] = int32_t(header.slots[kSlotMetaStrings]);
   if (!AllocateFromCounts(model, header.slots[kSlotVersion])) return 0;
   cursor = sectionsStart;

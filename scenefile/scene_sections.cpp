@@ -133,6 +133,8 @@ int ReadMesh(SceneFile& file, const SceneFileHeader& header, ModelMesh* mesh, in
                       : !ReadOldPolygon(file, version, polygon, group, cornerRun, corners, &pool)) {
       return 0;
     }
+    // The counting pass: what the polygon will cost, against the budget.
+    if (!mesh && corners > 0 && !ModelBudgetPlan(PolygonCostBytes(corners))) return 0;
     cornerRun += corners;
   }
   return 1;

@@ -4,16 +4,23 @@
 
 #include <cstdint>
 
+#include "model/counted_array.h"
 #include "scenefile/scene_file.h"
 
-// Stores where the section begins, reads its record count, reads and drops
-// every record with readOne(), then stores the count into headerCounts.
-// Returns 1, or 0 at the first failure.
+// The model memory of one record of the array a count slot sizes (0 for the
+// meta strings, which are not kept).
+uint64_t CountedRecordBytes(HeaderCount slot);
+
+// Stores where the section begins, reads its record count, adds what that
+// many records cost to the load's plan, reads and drops every record with
+// readOne(), then stores the count into headerCounts. Returns 1, or 0 at the
+// first failure and when the plan passes the load's budget.
 template <class ReadOne>
 int CountSection(SceneFile& file, uint32_t& position, HeaderCount slot, ReadOne readOne) {
   position = file.cursor;
   int32_t count;
   if (!file.ReadI32(count)) return 0;
+  if (count > 0 && !ModelBudgetPlan(uint64_t(count) * CountedRecordBytes(slot))) return 0;
   for (int32_t i = 0; i < count; ++i) {
     if (!readOne()) return 0;
   }

@@ -1,6 +1,7 @@
 // qbhost: the stand-in host on the command line. It loads a plug-in build,
-// lists its filters, imports a scene file into a new document (written as
-// JSON) and exports a document given as JSON to a scene file.
+// lists its filters, imports a scene file into a new document (shown as an
+// outline, written as JSON on request) and exports a document given as JSON
+// to a scene file (told by what the project's reader reads back from it).
 //
 // Exit status: 0 on success, 1 when a filter reports an error or no filter
 // takes the file, 2 for a usage error or a plug-in that does not load.
@@ -14,6 +15,8 @@
 #include "standin/document_json.h"
 #include "standin/files.h"
 #include "standin/host.h"
+#include "standin/outline.h"
+#include "standin/scene_summary.h"
 #include "standin/text.h"
 
 using namespace standin;
@@ -162,7 +165,13 @@ int Import(Host& host, const Settings& s) {
   const Int32 answer =
       host.Load(*taker, path, doc, SCENEFILTER_OBJECTS | SCENEFILTER_MATERIALS | SCENEFILTER_PROGRESSALLOWED);
   if (answer != FILEERROR_NONE) return Error(1, "import of " + s.input + " failed: the filter answered " + FileErrorName(answer));
-  return WriteJson(WriteDocumentJson(doc), s.output);
+  // The JSON of a large scene is many times the size of the scene file: it
+  // is written only when asked for, in place of the outline for "-o -".
+  if (s.output != "-") {
+    const std::string outline = WriteDocumentOutline(doc);
+    std::fwrite(outline.data(), 1, outline.size(), stdout);
+  }
+  return s.output.empty() ? 0 : WriteJson(WriteDocumentJson(doc), s.output);
 }
 
 int Export(Host& host, const Settings& s) {
@@ -178,6 +187,7 @@ int Export(Host& host, const Settings& s) {
   const Int32 answer = host.Save(*instance, FromNarrow(s.output), doc,
                                  SCENEFILTER_OBJECTS | SCENEFILTER_MATERIALS | SCENEFILTER_PROGRESSALLOWED);
   if (answer != FILEERROR_NONE) return Error(1, "export to " + s.output + " failed: the filter answered " + FileErrorName(answer));
+  std::printf("wrote %s: %s\n", s.output.c_str(), DescribeSceneFile(FromNarrow(s.output)).c_str());
   return 0;
 }
 
@@ -232,10 +242,12 @@ int main(int argc, char** argv) {
   app.footer("Arguments after \"--\" are handed to the plug-ins as the host's command line.");
 
   CLI::App* list = app.add_subcommand("list", "list the registered filters and their options");
-  CLI::App* import = app.add_subcommand("import", "import a scene file into a new document and write it as JSON");
+  CLI::App* import = app.add_subcommand("import", "import a scene file into a new document and show its outline");
   import->add_option("scene", s.input, "the scene file")->required();
-  import->add_option("-o,--output", s.output, "the JSON file to write (default: standard output)");
-  CLI::App* exportCommand = app.add_subcommand("export", "export a document given as JSON to a scene file");
+  import->add_option("-o,--output", s.output, "also write the document as JSON into this file (- : standard output, "
+                                              "in place of the outline)");
+  CLI::App* exportCommand = app.add_subcommand(
+      "export", "export a document given as JSON to a scene file and tell what the reader reads back from it");
   exportCommand->add_option("document", s.input, "the document JSON")->required();
   exportCommand->add_option("scene", s.output, "the scene file to write")->required();
   for (CLI::App* command : {import, exportCommand}) {

@@ -75,6 +75,15 @@ struct ChannelHandle : Handle {
   Int32 id = 0;
   bool on = false;
   ValueMap values;
+  // The channel's shader: its type (0 for none) and, for a bitmap shader,
+  // the bitmap as rows from the top of red, green, blue bytes.
+  Int32 shaderType = 0;
+  Int32 bitmapWidth = 0;
+  Int32 bitmapHeight = 0;
+  bool hasBitmap = false;
+  std::vector<uint8_t> bitmapPixels;
+  int renderInits = 0;  // render states prepared
+  int renderFrees = 0;  // render states released
 };
 
 // The selected indices of a polygon selection tag. Segments are the maximal
@@ -151,6 +160,7 @@ struct Node : Handle {
 
   // Document.
   Node* firstObject = nullptr;
+  bool copyForPlugin = false;  // a copy a plug-in asked for and releases itself
   Node* firstMaterial = nullptr;
 
   // Object.

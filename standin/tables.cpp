@@ -638,7 +638,7 @@ void NodeRemove(GeListNode* node) {
 void NodeFree(GeListNode* node) {
   Node* n = TakeNode(node, "Free");
   if (!n) return;
-  if (n->kind == Kind::Document || n->kind == Kind::FilterNode) {
+  if ((n->kind == Kind::Document && !n->copyForPlugin) || n->kind == Kind::FilterNode) {
     H().Misuse("Free: documents and filter nodes belong to the host");
     return;
   }
@@ -649,7 +649,10 @@ GeListNode* NodeGetClone(const GeListNode* node, Int32 flags) {
   (void)flags;
   Node* n = TakeNode(node, "GetClone");
   if (!n || n->kind == Kind::FilterNode || H().FailAllocation("copy")) return nullptr;
-  return Out<GeListNode>(n->kind == Kind::Document ? CloneDocument(A(), n) : CloneNode(A(), n));
+  if (n->kind != Kind::Document) return Out<GeListNode>(CloneNode(A(), n));
+  Node* copy = CloneDocument(A(), n);
+  copy->copyForPlugin = true;
+  return Out<GeListNode>(copy);
 }
 
 CTrack* NodeGetFirstTrack(const GeListNode* node) {
@@ -959,8 +962,47 @@ void ChannelSetData(BaseChannel* channel, const BaseContainer* bc) {
   if (c && values) c->values = values->values;
 }
 
-const HostMaterialTable kMaterials = {MaterialAlloc,  MaterialGetChannel, MaterialGetChannelState, MaterialSetChannelState,
-                                      MaterialUpdate, ChannelGetData,     ChannelSetData};
+Int32 ChannelShaderType(const BaseChannel* channel) {
+  ChannelHandle* c = Take<ChannelHandle>(channel, Kind::Channel, "BaseChannel GetShaderType");
+  return c ? c->shaderType : 0;
+}
+
+Bool ChannelInitRender(BaseChannel* channel, const DocumentTime* time, Int32) {
+  ChannelHandle* c = Take<ChannelHandle>(channel, Kind::Channel, "BaseChannel InitRender");
+  if (!c || !time || c->shaderType == 0) return false;
+  ++c->renderInits;
+  return true;
+}
+
+void ChannelFreeRender(BaseChannel* channel) {
+  ChannelHandle* c = Take<ChannelHandle>(channel, Kind::Channel, "BaseChannel FreeRender");
+  if (c && c->shaderType != 0) ++c->renderFrees;
+}
+
+Bool ChannelBitmapSize(const BaseChannel* channel, Int32* width, Int32* height) {
+  ChannelHandle* c = Take<ChannelHandle>(channel, Kind::Channel, "BaseChannel GetBitmapSize");
+  if (!c || !width || !height || !c->hasBitmap) return false;
+  *width = c->bitmapWidth;
+  *height = c->bitmapHeight;
+  return true;
+}
+
+Bool ChannelBitmapPixel(const BaseChannel* channel, Int32 x, Int32 y, Int32* r, Int32* g, Int32* b) {
+  ChannelHandle* c = Take<ChannelHandle>(channel, Kind::Channel, "BaseChannel GetPixel");
+  if (!c || !r || !g || !b || !c->hasBitmap || x < 0 || y < 0 || x >= c->bitmapWidth || y >= c->bitmapHeight)
+    return false;
+  const size_t at = (size_t(y) * size_t(c->bitmapWidth) + size_t(x)) * 3;
+  if (at + 3 > c->bitmapPixels.size()) return false;
+  *r = c->bitmapPixels[at];
+  *g = c->bitmapPixels[at + 1];
+  *b = c->bitmapPixels[at + 2];
+  return true;
+}
+
+const HostMaterialTable kMaterials = {MaterialAlloc,     MaterialGetChannel, MaterialGetChannelState,
+                                      MaterialSetChannelState, MaterialUpdate, ChannelGetData,
+                                      ChannelSetData,    ChannelShaderType,  ChannelInitRender,
+                                      ChannelFreeRender, ChannelBitmapSize,  ChannelBitmapPixel};
 
 // ---- tracks, curves and keys ----------------------------------------------------------------------------------------
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The main job: builds the plug-in and the stand-in host for Linux, loads the
 # plug-in into the host, lists its filters and options, imports scene files of
-# several versions (made by the seed writer), shows the answer to a cut file
-# and to a file that is not a scene file, exports the demo document; then
-# builds the three Windows DLLs, shows what each build offers the host, and
-# makes the three archives a user installs and lists what each holds.
+# several versions (made by the seed writer) with the outline of each
+# document, shows the answer to a cut file and to a file that is not a scene
+# file, exports the demo document; then builds the three Windows DLLs, shows
+# what each build offers the host, and makes the three archives a user
+# installs and lists what each holds.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -28,9 +29,11 @@ rm -rf "$scenes" && mkdir -p "$scenes"
 "$dir/fuzz/write_seed_corpus" "$scenes"
 for name in v6 v9-packed v20-normals-colors v31-packed v33 v34-flags15-packed; do
   file="$scenes/$name.tvx"
-  echo "-- import of $file ($(stat -c %s "$file") bytes) into a new document"
-  if "$qbhost" --plugin "$plugin" import "$file" -o "$work/$name.json" 2>&1 | tr '\r' '\n' | tail -n 1 | sed 's/^/   /'; then
-    echo "   read; the document is in $work/$name.json"
+  echo "-- import of $file ($(stat -c %s "$file") bytes) into a new document: its outline"
+  if "$qbhost" --plugin "$plugin" import "$file" -o "$work/$name.json" 2>"$work/import.log" | sed 's/^/   /'; then
+    echo "   the document as JSON: $work/$name.json"
+  else
+    tr '\r' '\n' <"$work/import.log" | tail -n 1 | sed 's/^/   /'
   fi
 done
 head -c 100 "$scenes/v31.tvx" >"$work/cut.tvx"

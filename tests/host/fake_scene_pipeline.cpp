@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "model/counted_array.h"
 #include "tests/support/scratch_dir.h"
 
 FakeScenePipeline g_pipeline;
@@ -44,6 +45,7 @@ int32_t LoadSceneFile(SceneFile& file, const char16_t* path) {
 
 int32_t ImportDocument(SceneFile&, const char16_t*, BaseDocument*) {
   g_pipeline.calls.push_back("import");
+  if (g_pipeline.importBlock > 0) ModelRelease(ModelAllocate(g_pipeline.importBlock));
   return g_pipeline.importAnswer;
 }
 

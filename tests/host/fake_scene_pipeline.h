@@ -17,6 +17,7 @@ struct FakeScenePipeline {
   int32_t exportAnswer = 1;
   int32_t writeAnswer = 1;
   int32_t packAnswer = 1;
+  size_t importBlock = 0;  // the importer allocates and releases a model block of this size
 
   std::vector<std::string> calls;
   SceneFile seen;             // the record as the first step saw it (its model not to be used)

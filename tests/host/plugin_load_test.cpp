@@ -382,8 +382,8 @@ TEST_F(PluginLoad, LoadAndSaveDoNothingWithoutADocumentOrWithoutObjectsAndReport
       {true, SCENEFILTER_PROGRESSALLOWED | SCENEFILTER_MATERIALS, {}, {}},
       {true, SCENEFILTER_NONE, {}, {}},
       {true, SCENEFILTER_OBJECTS, {}, {}},
-      {true, kObjectsAndProgress, {0, 50, 100}, {0, 100}},
-      {true, kObjectsAndProgress | SCENEFILTER_MERGESCENE, {0, 50, 100}, {0, 100}},
+      {true, kObjectsAndProgress, {0, 50, 100}, {0, 50, 100}},
+      {true, kObjectsAndProgress | SCENEFILTER_MERGESCENE, {0, 50, 100}, {0, 50, 100}},
   };
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());

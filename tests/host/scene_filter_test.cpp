@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "model/counted_array.h"
+#include "platform/platform.h"
 #include "tests/host/attached_plugin.h"
 #include "tests/host/fake_scene_pipeline.h"
 #include "tests/host/temporary_directory.h"
@@ -155,6 +157,24 @@ TEST_F(SceneFilters, EveryReaderFailureIsReadAndTheImporterIsNotCalled) {
   EXPECT_EQ(Load(loader), FILEERROR_READ);
   EXPECT_EQ(g_pipeline.calls, (Calls{"load", "import"}));
   EXPECT_EQ(host.records().progress, (std::vector<Int32>{0, 50, 100}));
+}
+
+// The load's budget spans the importer: a block it refuses there makes the
+// load READ, whatever the importer answers, and it is closed afterwards.
+TEST_F(SceneFilters, TheLoadBudgetHoldsTheImporterToo) {
+  FilterInstance* loader = Filter(PLUGINTYPE_SCENELOADER);
+  g_pipeline.importBlock = 2 << 20;
+  struct Case {
+    const char16_t* mib;
+    Int32 answer;
+  };
+  for (const Case& c : {Case{u"1", FILEERROR_READ}, Case{u"64", FILEERROR_NONE}}) {
+    plat::SetEnvironment("QUILLBRIDGE_LOAD_BUDGET_MIB", c.mib);
+    EXPECT_EQ(Load(loader), c.answer);
+    EXPECT_EQ(g_pipeline.calls, (Calls{"load", "import"}));
+    EXPECT_EQ(ModelBudgetExceeded(), 0);
+  }
+  plat::SetEnvironment("QUILLBRIDGE_LOAD_BUDGET_MIB", nullptr);
 }
 
 TEST_F(SceneFilters, AFailedExportWriteOrPackingIsWriteAndLeavesTheTargetAndNoTemporaryFile) {

@@ -247,3 +247,69 @@ TEST(FindByKey, LargeArraysStayFast) {
 }
 
 }  // namespace
+
+TEST(ModelBlocks, ChargeAndHeldBytes) {
+  struct Case {
+    uint64_t bytes, charge;
+  };
+  const Case cases[] = {{1, 32}, {12, 32}, {16, 32}, {17, 48}, {32, 48}, {1000, 1024}, {1u << 20, (1u << 20) + 16}};
+  for (const Case& c : cases) EXPECT_EQ(ModelBlockCharge(c.bytes), c.charge) << c.bytes;
+
+  const uint64_t before = ModelHeldBytes();
+  void* a = ModelAllocate(12);
+  void* b = ModelAllocate(1000);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 8, 0u);
+  EXPECT_EQ(ModelHeldBytes() - before, 32u + 1024u);
+  ModelRelease(a);
+  EXPECT_EQ(ModelHeldBytes() - before, 1024u);
+  ModelRelease(b);
+  ModelRelease(nullptr);
+  EXPECT_EQ(ModelHeldBytes(), before);
+}
+
+TEST(ModelBudget, RefusesBeyondTheLimitAndKeepsTheMarkUntilClosed) {
+  void* old = ModelAllocate(4096);  // held from before the budget
+  ASSERT_EQ(OpenModelBudget(1024), 1);
+  EXPECT_EQ(OpenModelBudget(1 << 30), 0);
+  EXPECT_EQ(ModelBudgetExceeded(), 0);
+  void* a = ModelAllocate(500);  // charged 512
+  void* b = ModelAllocate(480);  // charged 496: 1008 in all
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(ModelAllocate(1), nullptr) << "32 more would pass 1024";
+  EXPECT_EQ(ModelBudgetExceeded(), 1);
+  ModelRelease(b);
+  void* c = ModelAllocate(480);
+  EXPECT_NE(c, nullptr) << "a release gives its charge back";
+  EXPECT_EQ(ModelBudgetExceeded(), 1) << "the mark stays";
+  EXPECT_EQ(ModelAllocate(1000), nullptr);
+  ModelRelease(old);  // released under the budget: what it held counts down to 0
+  void* d = ModelAllocate(1000);
+  EXPECT_NE(d, nullptr);
+  ModelRelease(a);
+  ModelRelease(c);
+  ModelRelease(d);
+  CloseModelBudget();
+  EXPECT_EQ(ModelBudgetExceeded(), 0);
+  void* big = ModelAllocate(1 << 20);
+  EXPECT_NE(big, nullptr) << "no budget, no limit";
+  ModelRelease(big);
+}
+
+TEST(ModelBudget, PlanAddsUpUntilCleared) {
+  EXPECT_EQ(ModelBudgetPlan(uint64_t(1) << 40), 1) << "no budget open";
+  ASSERT_EQ(OpenModelBudget(10000), 1);
+  void* held = ModelAllocate(4000);  // charged 4016
+  EXPECT_EQ(ModelBudgetPlan(3000), 1);
+  EXPECT_EQ(ModelBudgetPlan(2000), 1);
+  EXPECT_EQ(ModelBudgetExceeded(), 0);
+  EXPECT_EQ(ModelBudgetPlan(1000), 0) << "4016 held and 6000 planned pass 10000";
+  EXPECT_EQ(ModelBudgetExceeded(), 1);
+  ClearModelBudgetPlan();
+  EXPECT_EQ(ModelBudgetCovers(5900), 1);
+  EXPECT_EQ(ModelBudgetCovers(6000), 0);
+  EXPECT_EQ(ModelBudgetPlan(UINT64_MAX), 0);
+  EXPECT_EQ(ModelBudgetPlan(UINT64_MAX), 0) << "the plan saturates";
+  ModelRelease(held);
+  CloseModelBudget();
+}

@@ -135,7 +135,9 @@ TEST(CornerPool, BuffersAreReleasedOneByOneInAnyOrder) {
   {
     CornerPool pool;
     for (int32_t p = 0; p < kPolygons; ++p) {
-      const int32_t corners = p == 7 ? 70000 : 3 + p % 5;  // polygon 7: above 256 KiB an array
+      // Polygon 0: arrays larger than the first shared block; polygon 7:
+      // above 256 KiB an array.
+      const int32_t corners = p == 0 ? 10000 : p == 7 ? 70000 : 3 + p % 5;
       ASSERT_EQ(polygons[size_t(p)].AllocCorners(corners, &pool), 1) << p;
     }
   }  // the pool goes first; its buffers stay
