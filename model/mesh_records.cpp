@@ -28,9 +28,9 @@ void UvSetName(UvSet& set, int32_t i) {
 
 void MeshName(ModelMesh& mesh, int32_t i) { FormatIndexedName(mesh.name, u"TVXMesh", i); }
 
-// A plain block of n int32, every one set to value; null on failure.
-int32_t* NewIndices(int32_t n, int32_t value) {
-  int32_t* indices = static_cast<int32_t*>(ModelAllocate(sizeof(int32_t) * size_t(n)));
+// An index buffer of n int32, every one set to value; null on failure.
+int32_t* NewIndices(int32_t n, int32_t value, CornerPool* pool) {
+  int32_t* indices = NewIndexBuffer(n, pool);
   if (indices) {
     for (int32_t i = 0; i < n; ++i) indices[i] = value;
   }
@@ -142,22 +142,22 @@ uint64_t PolygonCostBytes(int32_t n) {
   return n > 4 ? own + uint64_t(n - 2) * (sizeof(ModelPolygon) + arrays(3)) : own;
 }
 
-int ModelPolygon::AllocCorners(int32_t n) {
+int ModelPolygon::AllocCorners(int32_t n, CornerPool* pool) {
   if (cornerVertices || cornerEdges || cornerColors || cornerEdgeFlags || uvChannels) return 0;
   if (n < 3) n = 3;
   ModelPolygon made = *this;
   made.cornerCount = n;
-  made.cornerVertices = NewIndices(n, -1);
-  made.cornerEdges = NewIndices(n, -1);
-  made.cornerColors = NewIndices(n, -1);
-  made.cornerEdgeFlags = NewIndices(n, 0);
+  made.cornerVertices = NewIndices(n, -1, pool);
+  made.cornerEdges = NewIndices(n, -1, pool);
+  made.cornerColors = NewIndices(n, -1, pool);
+  made.cornerEdgeFlags = NewIndices(n, 0, pool);
   made.uvChannelCount = 0;
   made.uvChannels = nullptr;
   bool ok = made.cornerVertices && made.cornerEdges && made.cornerColors && made.cornerEdgeFlags &&
             AllocArray(made.uvChannelCount, made.uvChannels, 2, NoRelease{}, NoDefaults{});
   for (int32_t k = 0; ok && k < made.uvChannelCount; ++k) {
     PolygonUvChannel& channel = made.uvChannels[k];
-    ok = (channel.uvIndices = NewIndices(n, -1)) && (channel.uvEdgeIndices = NewIndices(n, -1));
+    ok = (channel.uvIndices = NewIndices(n, -1, pool)) && (channel.uvEdgeIndices = NewIndices(n, -1, pool));
   }
   if (!ok) {
     made.FreeCorners();

@@ -3,7 +3,7 @@
 //
 // Every (count, pointer) pair here is a counted array (model/counted_array.h),
 // a polygon's (uvChannelCount, uvChannels) too. A polygon's per-corner arrays
-// and its channels' index arrays are plain model blocks (ModelAllocate) of
+// and its channels' index arrays are index buffers (model/buffers.h) of
 // cornerCount int32 each, owned by the polygon; an operation that reads
 // cornerColors or cornerEdgeFlags checks that they exist.
 #pragma once
@@ -12,6 +12,8 @@
 
 #include "model/math_types.h"
 #include "model/record_types.h"
+
+class CornerPool;
 
 // One bone weight of a vertex.
 struct VertexWeight {
@@ -117,10 +119,10 @@ struct ModelPolygon {
   PolygonUvChannel* uvChannels;
 
   // Gives the polygon max(n, 3) corners: vertex, edge and colour indices -1,
-  // edge flags 0, two UV channels of -1. Refused (0) when any corner array or
-  // the channel array exists. All or nothing: a failure leaves the polygon
-  // as it was.
-  int AllocCorners(int32_t n);
+  // edge flags 0, two UV channels of -1; the index buffers come from pool
+  // when one is given. Refused (0) when any corner array or the channel
+  // array exists. All or nothing: a failure leaves the polygon as it was.
+  int AllocCorners(int32_t n, CornerPool* pool = nullptr);
   // Frees corners and channels; cornerCount and uvChannelCount 0, group and
   // material -1, reserved 0.
   void FreeCorners();

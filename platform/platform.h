@@ -158,6 +158,12 @@ int GetEnvironment(const char* name, char16_t* out, int capacity);
 // null. Returns true on success.
 bool SetEnvironment(const char* name, const char16_t* value);
 
+// ---- memory of the process (for the benchmarks) ----------------------------
+
+// The process's resident memory now and its peak since it started, in
+// bytes; false when the system does not say.
+bool MemoryUse(int64_t& current, int64_t& peak);
+
 // ---- shared libraries -----------------------------------------------------
 
 void* OpenLibrary(const char16_t* path);

@@ -173,6 +173,20 @@ int CompareNoCase(const char16_t* a, const char16_t* b) {
   }
 }
 
+bool MemoryUse(int64_t& current, int64_t& peak) {
+  current = peak = -1;
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return false;
+  char line[256];
+  while (std::fgets(line, sizeof line, status)) {
+    long long kib = 0;
+    if (std::sscanf(line, "VmRSS: %lld kB", &kib) == 1) current = int64_t(kib) * 1024;
+    if (std::sscanf(line, "VmHWM: %lld kB", &kib) == 1) peak = int64_t(kib) * 1024;
+  }
+  std::fclose(status);
+  return current >= 0 && peak >= 0;
+}
+
 uint64_t UnforeseeableSeed() {
   uint64_t seed = 0;
   if (getentropy(&seed, sizeof seed) == 0) return seed;

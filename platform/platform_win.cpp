@@ -11,6 +11,8 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
 #include <cstdio>
 #include <cstring>
@@ -113,6 +115,18 @@ int CompareNoCase(const char16_t* a, const char16_t* b) {
   if (!a || !b) return a ? 1 : (b ? -1 : 0);
   int r = CompareStringOrdinal(W(a), -1, W(b), -1, TRUE);
   return r == CSTR_LESS_THAN ? -1 : (r == CSTR_GREATER_THAN ? 1 : 0);
+}
+
+bool MemoryUse(int64_t& current, int64_t& peak) {
+  PROCESS_MEMORY_COUNTERS counters = {};
+  counters.cb = sizeof counters;
+  if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) {
+    current = peak = -1;
+    return false;
+  }
+  current = int64_t(counters.WorkingSetSize);
+  peak = int64_t(counters.PeakWorkingSetSize);
+  return true;
 }
 
 uint64_t UnforeseeableSeed() {

@@ -44,7 +44,7 @@ int ReadChunkedVertex(SceneFile& file, uint32_t flags, ModelVertex* vertex) {
 // each. The polygon gets no corner colours and no edge flags. A polygon of
 // no corners gets no channels: they would hold nothing. 0 for a negative K
 // or S, pairs that do not lie in the data, or a failed allocation.
-int ReadChunkedPolygon(SceneFile& file, ModelPolygon& polygon) {
+int ReadChunkedPolygon(SceneFile& file, ModelPolygon& polygon, CornerPool& pool) {
   int32_t corners = 0;
   int32_t channels = 0;
   if (!file.ReadI32(corners) || !file.ReadI32(channels) || !file.ReadI32(polygon.group) ||
@@ -59,8 +59,8 @@ int ReadChunkedPolygon(SceneFile& file, ModelPolygon& polygon) {
     return 0;
   }
   polygon.cornerCount = corners;
-  if (!AllocIndexBuffer(polygon.cornerVertices, corners) ||
-      !AllocIndexBuffer(polygon.cornerEdges, corners)) {
+  if (!AllocIndexBuffer(polygon.cornerVertices, corners, &pool) ||
+      !AllocIndexBuffer(polygon.cornerEdges, corners, &pool)) {
     return 0;
   }
   if (channels > 0) {
@@ -69,8 +69,8 @@ int ReadChunkedPolygon(SceneFile& file, ModelPolygon& polygon) {
     }
     for (int32_t c = 0; c < channels; ++c) {
       PolygonUvChannel& channel = polygon.uvChannels[c];
-      if (!AllocIndexBuffer(channel.uvIndices, corners) ||
-          !AllocIndexBuffer(channel.uvEdgeIndices, corners)) {
+      if (!AllocIndexBuffer(channel.uvIndices, corners, &pool) ||
+          !AllocIndexBuffer(channel.uvEdgeIndices, corners, &pool)) {
         return 0;
       }
     }
@@ -204,8 +204,9 @@ int SceneFile::ReadPolygonChunk(const ChunkedFileHeader&, ModelMesh* mesh) {
   if (!RemainingCanHold(n, kPolygonHeadBytes)) return 0;
   // New polygons replace those an earlier chunk gave the mesh.
   if (!mesh->AllocPolygons(n)) return 0;
+  CornerPool pool;  // the polygons' index buffers share its blocks
   for (int32_t j = 0; j < n; ++j) {
-    if (!ReadChunkedPolygon(*this, mesh->polygons[j])) return 0;
+    if (!ReadChunkedPolygon(*this, mesh->polygons[j], pool)) return 0;
   }
   return 1;
 }

@@ -1,7 +1,7 @@
 // Packing of a saved scene: the inner file a writer left in a temporary file
 // becomes one zlib stream behind an outer header, written into a new file
 // beside the target that then replaces the target in one step.
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <cstring>
 
@@ -15,6 +15,7 @@ namespace {
 
 constexpr uint32_t kOuterVersion = 8;
 constexpr uint32_t kOuterFlags = kSceneFlagPacked | kSceneFlagColors;
+constexpr int kPackingLevel = 6;
 
 // The inner file's bytes and the packed stream; released at the end of the
 // scope.
@@ -26,6 +27,18 @@ struct PackingBuffers {
     ModelRelease(packed);
   }
 };
+
+// The zlib stream (header 78 9C, level 6) of n bytes into packed (capacity
+// bytes): its length, or 0 when it does not fit or the compressor cannot be
+// had. libdeflate's whole-buffer compressor packs at twice zlib's speed or
+// more, into a stream of the same form and about the same size.
+size_t Deflate(const uint8_t* inner, uint32_t n, uint8_t* packed, uint32_t capacity) {
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(kPackingLevel);
+  if (!compressor) return 0;
+  const size_t length = libdeflate_zlib_compress(compressor, inner, n, packed, capacity);
+  libdeflate_free_compressor(compressor);
+  return length;
+}
 
 // Reads the whole file into a new block; 0 when it cannot be opened, its
 // size is 0 or beyond 32 bits, or it is not read whole.
@@ -79,10 +92,11 @@ int Pack(SceneFileHeader& header, const char16_t* temporaryPath, const char16_t*
   uint32_t length = 0;
   if (!ReadInnerFile(temporaryPath, buffers, length)) return 0;
   if (!WriterFinished(header, buffers.inner, length, slotCount)) return 0;
-  uLongf packedLength = PackedCapacity(length);
-  buffers.packed = static_cast<uint8_t*>(ModelAllocate(packedLength > 0 ? packedLength : 1));
+  const uint32_t capacity = PackedCapacity(length);
+  buffers.packed = static_cast<uint8_t*>(ModelAllocate(capacity > 0 ? capacity : 1));
   if (!buffers.packed) return 0;
-  if (compress(buffers.packed, &packedLength, buffers.inner, length) != Z_OK || packedLength == 0) return 0;
+  const size_t packedLength = Deflate(buffers.inner, length, buffers.packed, capacity);
+  if (packedLength == 0) return 0;
   header.slots[kSlotMagic] = kSceneMagic;
   header.slots[kSlotVersion] = kOuterVersion;
   header.slots[kSlotFlags] = kOuterFlags;

@@ -1,49 +1,10 @@
 // The read primitives every scene file reader uses: bounds-checked reads of
-// integers, floats, raw bytes, strings and the section file header.
-#include <bit>
+// raw bytes, strings, the section file header and compound values. Those of
+// integers and floats, which every loop of the readers calls, are inline in
+// scene_file.h.
 #include <cstring>
 
 #include "scenefile/scene_file.h"
-
-int SceneFile::Fits(uint64_t n) const {
-  // size - cursor cannot wrap: the cursor never passes size, and it is
-  // tested here all the same.
-  return buffer && cursor <= size && n <= uint64_t(size - cursor) ? 1 : 0;
-}
-
-int SceneFile::RemainingCanHold(int32_t n, uint32_t recordBytes) const {
-  if (n <= 0) return 1;
-  return Fits(uint64_t(n) * recordBytes);
-}
-
-int SceneFile::Skip(uint64_t n) {
-  if (!Fits(n)) return 0;
-  cursor += uint32_t(n);
-  return 1;
-}
-
-int SceneFile::ReadU32(uint32_t& value) {
-  value = 0;
-  if (!Fits(4)) return 0;
-  const uint8_t* p = buffer + cursor;
-  value = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-  cursor += 4;
-  return 1;
-}
-
-int SceneFile::ReadI32(int32_t& value) {
-  uint32_t bits;
-  int ok = ReadU32(bits);
-  value = int32_t(bits);
-  return ok;
-}
-
-int SceneFile::ReadF32(float& value) {
-  uint32_t bits;
-  int ok = ReadU32(bits);
-  value = std::bit_cast<float>(bits);
-  return ok;
-}
 
 int SceneFile::ReadBytes(void* destination, uint32_t n) {
   if (!destination || !Fits(n)) return 0;

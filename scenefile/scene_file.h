@@ -7,6 +7,7 @@
 // code that constructed it releases them before it returns.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "model/record_types.h"
@@ -197,8 +198,9 @@ struct SceneFile {
   int ReadUvSetRecord(UvSet* set);
   // A polygon of version 30 and later: corner count K, channel count S, group,
   // material, reserved, K corners, S channels of K UV pairs (the channels
-  // beyond the polygon's two are read past). corners receives K.
-  int ReadPolygonRecord(ModelPolygon* polygon, int32_t& corners);
+  // beyond the polygon's two are read past). corners receives K. The index
+  // buffers come from pool when one is given.
+  int ReadPolygonRecord(ModelPolygon* polygon, int32_t& corners, CornerPool* pool = nullptr);
   int ReadBoneRecord(const SceneFileHeader& header, ModelBone* bone);
   // Of the stored tracks, those below tracksKept are kept: the animation gets
   // that many tracks (at most the stored count) and the rest are read past.
@@ -336,3 +338,45 @@ int OpenLoadBudget(const char16_t* path);
 inline constexpr uint32_t kMaxUnpackedBytes = uint32_t(1) << 30;
 // What deflate can make of one byte at the most.
 inline constexpr uint32_t kMaxDeflateExpansion = 1032;
+
+// ---- the read primitives the readers call in loops, inline -----------------
+
+inline int SceneFile::Fits(uint64_t n) const {
+  // size - cursor cannot wrap: the cursor never passes size, and it is
+  // tested here all the same.
+  return buffer && cursor <= size && n <= uint64_t(size - cursor) ? 1 : 0;
+}
+
+inline int SceneFile::RemainingCanHold(int32_t n, uint32_t recordBytes) const {
+  if (n <= 0) return 1;
+  return Fits(uint64_t(n) * recordBytes);
+}
+
+inline int SceneFile::Skip(uint64_t n) {
+  if (!Fits(n)) return 0;
+  cursor += uint32_t(n);
+  return 1;
+}
+
+inline int SceneFile::ReadU32(uint32_t& value) {
+  value = 0;
+  if (!Fits(4)) return 0;
+  const uint8_t* p = buffer + cursor;
+  value = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  cursor += 4;
+  return 1;
+}
+
+inline int SceneFile::ReadI32(int32_t& value) {
+  uint32_t bits;
+  int ok = ReadU32(bits);
+  value = int32_t(bits);
+  return ok;
+}
+
+inline int SceneFile::ReadF32(float& value) {
+  uint32_t bits;
+  int ok = ReadU32(bits);
+  value = std::bit_cast<float>(bits);
+  return ok;
+}

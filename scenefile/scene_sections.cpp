@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 
+#include "model/buffers.h"
 #include "scenefile/scene_file.h"
 #include "scenefile/section_pass.h"
 
@@ -70,7 +71,7 @@ int ReadKeyList(SceneFile& file, AnimTrack* track, int (AnimTrack::*alloc)(int32
 // the value. A corner count of 0 or less is refused: the running numbers
 // would leave the coordinate arrays made from the corner total.
 int ReadOldPolygon(SceneFile& file, uint32_t version, ModelPolygon* polygon, int32_t group,
-                   int64_t firstCorner, int32_t& corners) {
+                   int64_t firstCorner, int32_t& corners, CornerPool* pool) {
   int32_t channels, material;
   uint32_t reserved;
   if (!file.ReadI32(corners) || !file.ReadI32(channels) || !file.ReadI32(material) ||
@@ -79,7 +80,7 @@ int ReadOldPolygon(SceneFile& file, uint32_t version, ModelPolygon* polygon, int
   }
   if (corners <= 0) return 0;
   if (polygon) {
-    if (!file.RemainingCanHold(corners, 4) || !polygon->AllocCorners(corners)) return 0;
+    if (!file.RemainingCanHold(corners, 4) || !polygon->AllocCorners(corners, pool)) return 0;
     polygon->group = group;
     polygon->material = material;
     polygon->reserved = reserved;
@@ -113,9 +114,11 @@ int ReadOldPolygon(SceneFile& file, uint32_t version, ModelPolygon* polygon, int
 }
 
 // A mesh record (version 30 and later) or a mesh block (below 30: its group
-// number first). cornerRun counts the corners of every polygon so far.
+// number first). cornerRun counts the corners of every polygon so far. The
+// polygons' index buffers share the blocks of one pool.
 int ReadMesh(SceneFile& file, const SceneFileHeader& header, ModelMesh* mesh, int64_t& cornerRun) {
   const uint32_t version = VersionOf(header);
+  CornerPool pool;
   int32_t group = 0;
   int32_t count;
   if (version < 30 && !file.ReadI32(group)) return 0;
@@ -126,8 +129,8 @@ int ReadMesh(SceneFile& file, const SceneFileHeader& header, ModelMesh* mesh, in
   for (int32_t i = 0; i < count; ++i) {
     ModelPolygon* polygon = mesh ? &mesh->polygons[i] : nullptr;
     int32_t corners;
-    if (version >= 30 ? !file.ReadPolygonRecord(polygon, corners)
-                      : !ReadOldPolygon(file, version, polygon, group, cornerRun, corners)) {
+    if (version >= 30 ? !file.ReadPolygonRecord(polygon, corners, &pool)
+                      : !ReadOldPolygon(file, version, polygon, group, cornerRun, corners, &pool)) {
       return 0;
     }
     // The counting pass: what the polygon will cost, against the budget.
@@ -223,7 +226,7 @@ int SceneFile::ReadUvSetRecord(UvSet* set) {
   return 1;
 }
 
-int SceneFile::ReadPolygonRecord(ModelPolygon* polygon, int32_t& corners) {
+int SceneFile::ReadPolygonRecord(ModelPolygon* polygon, int32_t& corners, CornerPool* pool) {
   int32_t channels, group, material;
   uint32_t reserved;
   if (!ReadI32(corners) || !ReadI32(channels) || !ReadI32(group) || !ReadI32(material) ||
@@ -231,7 +234,7 @@ int SceneFile::ReadPolygonRecord(ModelPolygon* polygon, int32_t& corners) {
     return 0;
   }
   if (polygon) {
-    if (!RemainingCanHold(corners, 8) || !polygon->AllocCorners(corners)) return 0;
+    if (!RemainingCanHold(corners, 8) || !polygon->AllocCorners(corners, pool)) return 0;
     polygon->group = group;
     polygon->material = material;
     polygon->reserved = reserved;

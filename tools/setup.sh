@@ -12,7 +12,7 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok
 for p in cmake ninja-build g++ clang libclang-rt-14-dev zlib1g-dev libz-mingw-w64-dev \
          g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix \
          wine wine64 wine32:i386 libbenchmark-dev googletest \
-         nlohmann-json3-dev libcli11-dev binutils-mingw-w64-x86-64 binutils-mingw-w64-i686; do
+         nlohmann-json3-dev libcli11-dev binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 libdeflate-dev; do
   have_pkg "$p" || need+=("$p")
 done
 
@@ -24,4 +24,6 @@ if [ ${#need[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}"
 fi
+# libdeflate's sources for the Windows builds, from Debian's source package.
+"$(dirname "${BASH_SOURCE[0]}")/fetch-libdeflate.sh"
 echo "setup: all dependencies present"

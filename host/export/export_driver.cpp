@@ -93,8 +93,9 @@ int32_t ExportCurrentState(ExportContext& ctx, BaseObject* o, int32_t& insideCon
 
 // Makes room for at least n entries, keeping the first ones; false when
 // memory cannot be had (the array is then as it was).
-bool Grow(ScratchArray<AncestorMaterial>& chain, int64_t n) {
-  ScratchArray<AncestorMaterial> bigger;
+template <typename T>
+bool Grow(ScratchArray<T>& chain, int64_t n) {
+  ScratchArray<T> bigger;
   if (!bigger.Allocate(std::max<int64_t>(n, 2 * chain.count()))) return false;
   for (int64_t i = 0; i < chain.count(); ++i) bigger[i] = chain[i];
   chain.Swap(bigger);
@@ -160,20 +161,65 @@ void ExportBones(ExportContext& ctx, BaseObject* first) {
   }
 }
 
+namespace {
+
+// One list of the object tree being walked: the object at hand and the
+// state its list carries from one sibling to the next.
+struct TreeLevel {
+  BaseObject* o;
+  int32_t insideConverted;
+  bool converted;
+};
+
+}  // namespace
+
 int32_t ExportObjectTree(ExportContext& ctx, BaseObject* first, int32_t insideConverted) {
-  bool converted = false;
-  for (BaseObject* o = first; o; o = o->GetNext()) {
-    const Int32 type = o->GetType();
-    if (PassedOver(type) || insideConverted == 1) {
-      if (type == OBJECT_LIGHT) ExportLight(ctx, o);
-      if (type == OBJECT_CAMERA) ExportCamera(ctx, o);
-    } else if (ExportCurrentState(ctx, o, insideConverted, converted) == 0) {
-      return 0;
+  // Each list of siblings is walked in order and a child list right after
+  // its object, as a call per list would; an explicit stack of lists keeps a
+  // deep tree off the call stack. A failed list ends itself only: its parent
+  // goes on with the next sibling. Without room for a deeper level, that
+  // child list is walked by a call of its own.
+  ScratchArray<TreeLevel> levels;
+  levels.Allocate(16);  // without it, Grow tries again at the first child list
+  TreeLevel root{first, insideConverted, false};
+  int64_t depth = 0;
+  TreeLevel* top = &root;
+  auto finishObject = [](TreeLevel& l) {
+    if (l.converted) l.insideConverted = 0;
+    l.o = l.o->GetNext();
+  };
+  for (;;) {
+    TreeLevel& l = *top;
+    bool failed = false;
+    if (l.o) {
+      const Int32 type = l.o->GetType();
+      if (PassedOver(type) || l.insideConverted == 1) {
+        if (type == OBJECT_LIGHT) ExportLight(ctx, l.o);
+        if (type == OBJECT_CAMERA) ExportCamera(ctx, l.o);
+      } else if (ExportCurrentState(ctx, l.o, l.insideConverted, l.converted) == 0) {
+        failed = true;
+      }
     }
-    if (BaseObject* child = o->GetDown()) ExportObjectTree(ctx, child, insideConverted);
-    if (converted) insideConverted = 0;
+    if (!l.o || failed) {
+      // This list is done.
+      if (depth == 0) return failed ? 0 : 1;
+      --depth;
+      top = depth == 0 ? &root : &levels[depth - 1];
+      finishObject(*top);
+      continue;
+    }
+    if (BaseObject* child = l.o->GetDown()) {
+      const int32_t childInside = l.insideConverted;  // l may move when levels grows
+      if (depth < levels.count() || Grow(levels, 2 * (depth + 1))) {
+        levels[depth] = TreeLevel{child, childInside, false};
+        ++depth;
+        top = &levels[depth - 1];
+        continue;
+      }
+      ExportObjectTree(ctx, child, childInside);
+    }
+    finishObject(*top);
   }
-  return 1;
 }
 
 int32_t ExportPolygonChildren(ExportContext& ctx, BaseObject* first) {

@@ -311,3 +311,29 @@ TEST_F(ExportFaults, ChannelBitmapsAsBmpFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A deep tree is walked list by list with its own stack of levels (which
+// grows past its first 16): 3000 nulls, each below the last, with a cube and
+// a light at the bottom, export as one bone per object, the cube's mesh and
+// the light, and the walk goes on with the top level's next object. (The
+// stand-in host computes a global matrix through every ancestor, so a
+// document deep enough to exhaust the call stack would take it minutes.)
+TEST_F(ExportFaults, ADeepObjectTreeIsWalkedWithoutACallPerLevel) {
+  constexpr int kDepth = 3000;
+  Node* parent = nullptr;
+  for (int i = 0; i < kDepth; ++i) parent = Obj(OBJECT_NULL, u"Null", parent);
+  Cube(u"Cube", parent);
+  Obj(OBJECT_LIGHT, u"Light", parent);
+  Cube(u"Top");
+  ExportedScene s;
+  ASSERT_EQ(Export(s.file), 1);
+  EXPECT_EQ(s.model().boneCount, kDepth + 3);
+  ASSERT_EQ(s.model().meshCount, 2);
+  EXPECT_EQ(s.model().meshes[0].vertexCount, 8);
+  EXPECT_EQ(s.model().meshes[1].vertexCount, 8);
+  EXPECT_EQ(s.model().lightCount, 1);
+}
+
+}  // namespace

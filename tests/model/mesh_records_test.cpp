@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "model/buffers.h"
 #include "model/scene_model.h"
 #include "tests/support/alloc_failure.h"
 #include "tests/support/model_scope.h"
@@ -56,7 +58,7 @@ TEST(PolygonCorners, ASecondAllocationIsRefused) {
 
   // Any one array already there is enough to refuse.
   Polygon q;
-  q.cornerEdgeFlags = static_cast<int32_t*>(ModelAllocate(3 * sizeof(int32_t)));
+  ASSERT_EQ(AllocIndexBuffer(q.cornerEdgeFlags, 3), 1);
   EXPECT_EQ(q.AllocCorners(3), 0);
   EXPECT_EQ(q.cornerVertices, nullptr);
   EXPECT_EQ(q.cornerCount, 0);
@@ -120,6 +122,82 @@ TEST(PolygonCorners, FreeingCorners) {
   EXPECT_EQ(r.uvChannelCount, 0);
   EXPECT_EQ(r.uvChannels, nullptr);
   EXPECT_EQ(r.cornerCount, 4);
+}
+
+// Index buffers from a pool: each polygon's arrays are its own (no two
+// overlap), they outlive the pool, and they are released one by one in any
+// order, moved between records or replaced, without a leak or a double
+// release (the sanitizers' builds see both). A buffer too large to share
+// gets a block of its own.
+TEST(CornerPool, BuffersAreReleasedOneByOneInAnyOrder) {
+  constexpr int32_t kPolygons = 3000;  // several shared blocks, of growing size
+  std::vector<ModelPolygon> polygons(kPolygons, ModelPolygon{});
+  {
+    CornerPool pool;
+    for (int32_t p = 0; p < kPolygons; ++p) {
+      // Polygon 0: arrays larger than the first shared block; polygon 7:
+      // above 256 KiB an array.
+      const int32_t corners = p == 0 ? 10000 : p == 7 ? 70000 : 3 + p % 5;
+      ASSERT_EQ(polygons[size_t(p)].AllocCorners(corners, &pool), 1) << p;
+    }
+  }  // the pool goes first; its buffers stay
+  auto fill = [](ModelPolygon& polygon, int32_t p) {
+    int32_t* arrays[] = {polygon.cornerVertices, polygon.cornerEdges, polygon.cornerColors, polygon.cornerEdgeFlags,
+                         polygon.uvChannels[0].uvIndices, polygon.uvChannels[0].uvEdgeIndices,
+                         polygon.uvChannels[1].uvIndices, polygon.uvChannels[1].uvEdgeIndices};
+    for (int a = 0; a < 8; ++a) {
+      for (int32_t c = 0; c < polygon.cornerCount; ++c) arrays[a][c] = p * 8 + a;
+    }
+  };
+  for (int32_t p = 0; p < kPolygons; ++p) fill(polygons[size_t(p)], p);
+  for (int32_t p = 0; p < kPolygons; ++p) {
+    const ModelPolygon& polygon = polygons[size_t(p)];
+    for (int32_t c = 0; c < polygon.cornerCount; ++c) {
+      ASSERT_EQ(polygon.cornerVertices[c], p * 8);
+      ASSERT_EQ(polygon.uvChannels[1].uvEdgeIndices[c], p * 8 + 7);
+    }
+  }
+  // Every third polygon's arrays replaced or freed one at a time, the others
+  // moved to a record of their own and freed there, from the back.
+  for (int32_t p = 0; p < kPolygons; p += 3) {
+    ModelPolygon& polygon = polygons[size_t(p)];
+    ASSERT_EQ(AllocIndexBuffer(polygon.cornerColors, polygon.cornerCount), 1);
+    polygon.FreeCornerEdges();
+    FreeSecondBuffer(polygon.uvChannels[0]);
+  }
+  for (int32_t p = kPolygons - 1; p >= 0; --p) {
+    ScopedPolygon moved;
+    static_cast<ModelPolygon&>(moved) = polygons[size_t(p)];
+    polygons[size_t(p)] = ModelPolygon{};
+  }
+}
+
+// Whichever allocation fails, a polygon given its corners from a pool is
+// left as it was, and neither it nor the pool leaks.
+TEST(CornerPool, AFailedAllocationLeavesThePolygonAsItWas) {
+  int failures = 0;
+  for (int n = 1;; ++n) {
+    CornerPool pool;
+    Polygon first, second;
+    int result;
+    {
+      FailAllocation fail(n);
+      result = first.AllocCorners(3, &pool) && second.AllocCorners(900, &pool) ? 1 : 0;
+    }
+    if (result == 1) break;
+    ++failures;
+    SCOPED_TRACE(n);
+    for (Polygon* p : {&first, &second}) {
+      if (p->cornerCount == 0) {
+        EXPECT_TRUE(!p->cornerVertices && !p->cornerEdges && !p->cornerColors && !p->cornerEdgeFlags &&
+                    !p->uvChannels);
+      }
+    }
+    EXPECT_EQ(second.cornerCount, 0);
+  }
+  // The first block and the first polygon's channels; the second polygon's
+  // channels and the block its arrays need.
+  EXPECT_GE(failures, 3);
 }
 
 TEST(MeshRecords, PolygonsStartWithoutGroupMaterialOrCorners) {

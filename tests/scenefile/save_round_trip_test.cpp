@@ -190,6 +190,8 @@ class SaveRoundTrip : public testing::Test {
 
   void ExpectPreparedSceneBack(bool old);
 
+  std::u16string ScratchFile(const char16_t* name) { return dir_.File(name); }
+
   ScopedSceneFile saver;
   ScopedSceneFile reader;
   SceneFileHeader header = {};
@@ -454,6 +456,41 @@ void SaveRoundTrip::ExpectPreparedSceneBack(bool old) {
 }
 
 TEST_F(SaveRoundTrip, PreparedSceneAsVersion31) { ExpectPreparedSceneBack(false); }
+
+// The packing writes a zlib stream with the header 78 9C (level 6). The same
+// inner file packed by zlib's own compress, as older saves were, loads into
+// the same model.
+TEST_F(SaveRoundTrip, StreamsOfTheWritersPackingAndOfZlibLoadAlike) {
+  for (bool old : {false, true}) {
+    SCOPED_TRACE(old ? "version 9" : "version 31");
+    saver.model.Clear();
+    SaveAndLoad(old);
+    const uint32_t offset = header.slots[5];
+    ASSERT_GT(targetBytes.size(), offset + 2);
+    EXPECT_EQ(uint8_t(targetBytes[offset]), 0x78);
+    EXPECT_EQ(uint8_t(targetBytes[offset + 1]), 0x9C);
+    std::string inner(header.slots[3], '\0');
+    uLongf innerLength = uLongf(inner.size());
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inner.data()), &innerLength,
+                         reinterpret_cast<const Bytef*>(targetBytes.data()) + offset,
+                         uLong(targetBytes.size() - offset)),
+              Z_OK);
+    std::string zlibStream(compressBound(uLong(inner.size())), '\0');
+    uLongf streamLength = uLongf(zlibStream.size());
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(zlibStream.data()), &streamLength,
+                       reinterpret_cast<const Bytef*>(inner.data()), uLong(inner.size())),
+              Z_OK);
+    zlibStream.resize(streamLength);
+    const std::u16string zlibPacked = ScratchFile(u"zlib.tvx");
+    ASSERT_TRUE(WriteBytes(zlibPacked, targetBytes.substr(0, offset) + zlibStream));
+    ScopedSceneFile other;
+    ASSERT_EQ(other.Load(zlibPacked.c_str()), 1);
+    ExpectPolygons(other.model, saver.model, old);
+    ExpectPolygons(reader.model, saver.model, old);
+    ExpectSameVertices(other.model, reader.model, true, true);
+    ExpectSameAnimations(other.model, reader.model);
+  }
+}
 TEST_F(SaveRoundTrip, PreparedSceneAsVersion9) { ExpectPreparedSceneBack(true); }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The reader of section files (versions 6 to 33): every version and record
 // form, packed and not, from bytes the fixtures build.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -533,6 +534,66 @@ TEST(SectionReader, ResultCodes) {
   }
 }
 
+// The stream of a packed file as the writers make it (a 32 KiB window, level
+// 6) and in other forms zlib makes: every answer is the one zlib's
+// uncompress gives (the whole-buffer decoder unpacks them now). zlib does
+// not hold a stream to the window its header announces, and neither does
+// the reader.
+std::string WithStream(const std::string& packedFile, const std::string& stream) {
+  return packedFile.substr(0, 96) + stream;
+}
+
+std::string FullWindowStream(const std::string& inner, int windowBits = 15) {
+  return DeflateStream(inner, 6, windowBits, 8);
+}
+
+TEST(SectionReader, PackedBodiesGetTheSameAnswersFromEitherDecoder) {
+  const std::string v31 = BuildSectionFile(SampleScene(31));
+  const std::string packed = PackSectionFile(v31);
+  const std::string stream = FullWindowStream(v31);
+  ASSERT_EQ(uint8_t(stream[0]), 0x78);
+  ASSERT_EQ(uint8_t(stream[1]), 0x9C);
+  std::string corrupt = stream;
+  corrupt[stream.size() / 2] = char(corrupt[stream.size() / 2] ^ 0x55);
+  std::string badChecksum = stream;
+  badChecksum.back() = char(badChecksum.back() ^ 1);
+  // The same stream claiming a 256-byte window: zlib unpacks it all the
+  // same (checked here first).
+  std::string narrowed = stream;
+  narrowed[0] = 0x08;
+  narrowed[1] = char(31 - (0x08 * 256 + (uint8_t(narrowed[1]) & 0xE0)) % 31 + (uint8_t(narrowed[1]) & 0xE0));
+  ASSERT_EQ((uint8_t(narrowed[0]) * 256 + uint8_t(narrowed[1])) % 31, 0);
+  {
+    std::string out(v31.size(), '\0');
+    uLongf length = uLongf(out.size());
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &length,
+                         reinterpret_cast<const Bytef*>(narrowed.data()), uLong(narrowed.size())),
+              Z_OK);
+  }
+  const std::string full = WithStream(packed, stream);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int result;
+  } cases[] = {
+      {"full window", full, 1},
+      {"full window, trailing bytes", full + "trailing", 1},
+      {"a 4 KiB window", WithStream(packed, FullWindowStream(v31, 12)), 1},
+      {"full window, unpacked size too small", WithSlot(full, 3, uint32_t(v31.size() - 1)), 0},
+      {"full window, unpacked size one more than the stream holds", WithSlot(full, 3, uint32_t(v31.size() + 1)), 1},
+      {"full window, stream cut", full.substr(0, full.size() - 5), 0},
+      {"full window, stream cut to its header", full.substr(0, 98), 0},
+      {"full window, corrupt", WithStream(packed, corrupt), 0},
+      {"full window, checksum wrong", WithStream(packed, badChecksum), 0},
+      {"window narrower than the distances", WithStream(packed, narrowed), 1},
+      {"small window, as the fixture packs", packed, 1},
+  };
+  for (const Case& c : cases) {
+    ScopedSceneFile f;
+    EXPECT_EQ(ParseSceneBytes(f, c.bytes), c.result) << c.what;
+  }
+}
+
 // The inner header of a packed file with flag 0x10 is read as sections: the
 // vertex flags in it still count.
 TEST(SectionReader, InnerPackedFlagIsNotUnpackedAgain) {
@@ -700,7 +761,8 @@ TEST(SectionReader, EveryAllocationFailure) {
       ++failures;
       ASSERT_LT(n, 100000);
     }
-    EXPECT_GT(failures, 50) << version;
+    // Fewer than there are index buffers: the polygons' buffers share blocks.
+    EXPECT_GT(failures, 30) << version;
   }
 }
 

@@ -278,12 +278,9 @@ uint32_t FloatBits(float value) {
 
 std::string BuildSectionFile(const FxScene& scene) { return Writer(scene).Build(); }
 
-std::string PackSectionFile(const std::string& inner, uint32_t outerVersion) {
-  const uint32_t headerBytes = outerVersion >= 30 ? 128 : 96;
-  // A small window and little state: the sweeps pack thousands of files,
-  // and any zlib stream serves.
+std::string DeflateStream(const std::string& inner, int level, int windowBits, int memLevel) {
   z_stream z = {};
-  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 10, 2, Z_DEFAULT_STRATEGY);
+  deflateInit2(&z, level, Z_DEFLATED, windowBits, memLevel, Z_DEFAULT_STRATEGY);
   std::string packed(deflateBound(&z, uLong(inner.size())), '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(inner.data()));
   z.avail_in = uInt(inner.size());
@@ -292,6 +289,14 @@ std::string PackSectionFile(const std::string& inner, uint32_t outerVersion) {
   deflate(&z, Z_FINISH);
   packed.resize(z.total_out);
   deflateEnd(&z);
+  return packed;
+}
+
+std::string PackSectionFile(const std::string& inner, uint32_t outerVersion) {
+  const uint32_t headerBytes = outerVersion >= 30 ? 128 : 96;
+  // A small window and little state: the sweeps pack thousands of files,
+  // and any zlib stream serves.
+  const std::string packed = DeflateStream(inner, Z_DEFAULT_COMPRESSION, 10, 2);
   std::string file(headerBytes, '\0');
   SetHeaderSlot(file, 1, outerVersion);
   SetHeaderSlot(file, 0, kMagic);

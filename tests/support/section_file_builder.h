@@ -139,6 +139,9 @@ struct FxScene {
 // The file's bytes; header slot 3 holds their length.
 std::string BuildSectionFile(const FxScene& scene);
 
+// The zlib stream of inner made by zlib's deflate with these settings.
+std::string DeflateStream(const std::string& inner, int level, int windowBits, int memLevel);
+
 // A packed file around a complete file: an outer header of outerVersion's
 // form (flag 0x10, slot 3 the inner length, slot 5 the stream offset) and
 // the zlib stream of inner.
