@@ -250,19 +250,19 @@ TEST(Refusal, EveryFailedLoadOfACutFileNamesACheck) {
   struct Fixture {
     const char* name;
     std::string file;
-    bool sections;  // cut under a header that gives the cut length
+    bool sized;  // cut under a header that gives the cut length (at byte 12 in both forms)
   };
   const std::vector<Fixture> fixtures = {
       {"v9", BuildSectionFile(SampleScene(9)), true},
       {"v31", BuildSectionFile(SampleScene(31)), true},
       {"v33", BuildSectionFile(SampleScene(33)), true},
       {"v31 packed", PackSectionFile(BuildSectionFile(SampleScene(31)), 31), false},
-      {"chunked", SampleChunkedFile(kVertexNormal | kVertexColor | kVertexExtra | kVertexWeights), false},
+      {"chunked", SampleChunkedFile(kVertexNormal | kVertexColor | kVertexExtra | kVertexWeights), true},
   };
   for (const Fixture& fixture : fixtures) {
     for (size_t length = 0; length < fixture.file.size(); ++length) {
-      const bool sized = fixture.sections && length >= kHeaderBytes;
-      const std::string bytes = sized ? CutSections(fixture.file, length) : fixture.file.substr(0, length);
+      std::string bytes = fixture.file.substr(0, length);
+      if (fixture.sized && length >= kHeaderBytes) PutU32(bytes, 12, uint32_t(length));
       ScopedSceneFile f;
       if (LoadSceneBytes(f, bytes) != 1 && !f.refusal.check) {
         ADD_FAILURE() << fixture.name << " cut at " << length << ": no check named";
