@@ -5,8 +5,8 @@
 // stand-in host can tell which check refused a file.
 //
 // A check's name is a short static string: the record and field that were
-// being read ("mesh.polygon.corners", "header.version"), or what was refused
-// for want of memory: kRefusedAllocation for a failed allocation and
+// being read ("polygon.cornerCount", "light.fields", "header.version"), a
+// section's count ("meshes.count"), or what was refused for want of memory: kRefusedAllocation for a failed allocation and
 // kRefusedBudget for one the load's budget refused (model/counted_array.h).
 // The read primitives (SceneFile::ReadU32 and the like) record nothing:
 // they do not know what they read, so the routine that called them names
@@ -44,5 +44,3 @@ inline constexpr char kRefusedBudget[] = "load budget";
 [[gnu::cold]] int RefuseAllocation(SceneFile& file);
 // The result of a check: 1 when ok, otherwise Refuse(file, check).
 inline int Check(SceneFile& file, bool ok, const char* check) { return ok ? 1 : Refuse(file, check); }
-// The result of an allocation: 1 when ok, otherwise RefuseAllocation(file).
-inline int CheckAllocation(SceneFile& file, bool ok) { return ok ? 1 : RefuseAllocation(file); }
