@@ -172,9 +172,8 @@ struct LayerReading {
     MaterialLayer* layer = nullptr;
     if (material) {
       // Null also for a key that an earlier layer of the material holds.
-      if (keys.Contains(key)) return Refuse(file, "material.layer.key");
       layer = material->CreateLayer(slot, key, kind, &keys);
-      if (!layer) return RefuseAllocation(file);
+      if (!layer) return keys.Contains(key) ? Refuse(file, "material.layer.key") : RefuseAllocation(file);
       if (newForm) {
         layer->flags = flags;
         std::memcpy(layer->layerTransform, transform, sizeof transform);

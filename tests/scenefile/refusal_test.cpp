@@ -159,6 +159,15 @@ std::vector<RefusalCase> Cases() {
       {"size other than the data's", [=] { return light + "tail"; }, kSceneFileSizeMismatch, "header.size",
        kHeaderBytes},
       {"a scene of nothing", [] { return BuildSectionFile(FxScene{}); }, 0, "scene.empty", kAnyOffset},
+      {"two layers of one key",
+       [] {
+         FxScene scene;
+         FxMaterial material;
+         material.layers = {FxLayer{}, FxLayer{}};
+         scene.materials.push_back(material);
+         return BuildSectionFile(scene);
+       },
+       0, "material.layer.key", kAnyOffset},
   };
 }
 
