@@ -71,6 +71,18 @@ std::string ChunkedMeshes(const std::string& meshesChunk) {
   return BuildChunkedFile(fixture);
 }
 
+// Loads bytes as a scene in a directory that does not exist: embedded files
+// are written nowhere and the current directory stays where it is.
+struct AbsentScene {
+  ScratchDir scratch;
+  std::u16string path = scratch.path() + u"absent/scene.tvx";
+
+  int Load(SceneFile& f, const std::string& bytes) {
+    CopyWideName(f.path, path.c_str());
+    return LoadSceneBytes(f, bytes);
+  }
+};
+
 struct RefusalCase {
   const char* name;
   std::function<std::string()> bytes;
@@ -172,9 +184,10 @@ std::vector<RefusalCase> Cases() {
 }
 
 TEST(Refusal, NamesTheCheckThatRefusesEachFile) {
+  AbsentScene scene;
   for (const RefusalCase& c : Cases()) {
     ScopedSceneFile f;
-    EXPECT_EQ(LoadSceneBytes(f, c.bytes()), c.result) << c.name;
+    EXPECT_EQ(scene.Load(f, c.bytes()), c.result) << c.name;
     ASSERT_NE(f.refusal.check, nullptr) << c.name;
     EXPECT_STREQ(f.refusal.check, c.check) << c.name;
     if (c.offset != kAnyOffset) {
@@ -268,12 +281,13 @@ TEST(Refusal, EveryFailedLoadOfACutFileNamesACheck) {
       {"v31 packed", PackSectionFile(BuildSectionFile(SampleScene(31)), 31), false},
       {"chunked", SampleChunkedFile(kVertexNormal | kVertexColor | kVertexExtra | kVertexWeights), true},
   };
+  AbsentScene scene;
   for (const Fixture& fixture : fixtures) {
     for (size_t length = 0; length < fixture.file.size(); ++length) {
       std::string bytes = fixture.file.substr(0, length);
       if (fixture.sized && length >= kHeaderBytes) PutU32(bytes, 12, uint32_t(length));
       ScopedSceneFile f;
-      if (LoadSceneBytes(f, bytes) != 1 && !f.refusal.check) {
+      if (scene.Load(f, bytes) != 1 && !f.refusal.check) {
         ADD_FAILURE() << fixture.name << " cut at " << length << ": no check named";
       }
     }
