@@ -32,7 +32,8 @@ SceneFile::SceneFile()
       productString(),
       versionString(),
       saveTime(),
-      path() {
+      path(),
+      refusal() {
   productString.SetNarrow(QB_PRODUCT_STRING);
   versionString.SetNarrow(QB_VERSION_STRING);
 }
@@ -44,5 +45,5 @@ int SceneFile::ResetBuffer() {
   }
   cursor = 0;
   size = 0;
-  return 0;
+  return kSceneFileFailed;
 }
