@@ -64,7 +64,7 @@ int ReadChunkedPolygon(SceneFile& file, ModelPolygon& polygon, CornerPool& pool)
     return 0;
   }
   if (channels > 0) {
-    if (!AllocArray(polygon.uvChannelCount, polygon.uvChannels, channels, FreeBufferPair, NoDefaults{})) {
+    if (!AllocArray(polygon.uvChannelCount, polygon.uvChannels, channels, &pool, FreeBufferPair, NoDefaults{})) {
       return 0;
     }
     for (int32_t c = 0; c < channels; ++c) {
