@@ -158,7 +158,17 @@ int GetEnvironment(const char* name, char16_t* out, int capacity);
 // null. Returns true on success.
 bool SetEnvironment(const char* name, const char16_t* value);
 
-// ---- memory of the process (for the benchmarks) ----------------------------
+// ---- memory of the process ------------------------------------------------
+
+// Tells the system that the bytes [start, start + bytes) of a block this
+// process holds will not be read again: the whole pages among them may go
+// back to the system at once, their contents lost (a later read finds
+// zeros or the old bytes; a write keeps what it writes). Pages only partly
+// inside the range are kept as they are. For a large block read once from
+// front to back.
+void DiscardPages(void* start, size_t bytes);
+
+// ---- memory use of the process (for the benchmarks) ------------------------
 
 // The process's resident memory now and its peak since it started, in
 // bytes; false when the system does not say.
