@@ -19,8 +19,8 @@ namespace {
 // to the tag in 4-byte units. The pool holds its current block while it
 // hands out from it.
 constexpr size_t kTagBytes = sizeof(uint32_t);
-constexpr size_t kLargestPoolBlock = size_t(1) << 20;
-constexpr size_t kLargestPooledPiece = kLargestPoolBlock / 4;
+constexpr size_t kLargestPoolBlock = size_t(8) << 20;  // large pages (ModelAllocate)
+constexpr size_t kLargestPooledPiece = size_t(256) << 10;
 
 }  // namespace
 

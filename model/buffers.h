@@ -38,8 +38,9 @@ void FreeBuffer(T*& slot) {
 
 // Hands out index buffers from shared blocks (model allocations) so that a
 // reader making millions of small arrays does not pay an allocation each:
-// the first block holds 4 KiB and each next one twice as much, up to 1 MiB;
-// a buffer above 256 KiB gets a block of its own. The pool holds its current
+// the first block holds 4 KiB and each next one twice as much, up to 8 MiB
+// (which ModelAllocate asks for large pages); a buffer or array above
+// 256 KiB gets a block of its own. The pool holds its current
 // block until it is destroyed; memory of a shared block comes back when the
 // pool and every buffer in the block are gone.
 class CornerPool {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/platform.h"
+
 namespace {
 
 int g_failCountdown = 0;
@@ -12,6 +14,9 @@ uint64_t g_heldBytes = 0;
 
 // Every ModelAllocate block starts with its charge; the caller's bytes follow.
 constexpr size_t kSizeRecordBytes = 8;
+// Blocks of this size and more are asked for large pages: a load's body,
+// its large arrays and the corner pool's largest blocks.
+constexpr size_t kLargePagesFrom = size_t(4) << 20;
 
 struct Budget {
   bool open;
@@ -213,6 +218,7 @@ void* ModelAllocate(size_t bytes) {
   char* raw = static_cast<char*>(std::malloc(kSizeRecordBytes + (bytes ? bytes : 1)));
   if (!raw) return nullptr;
   std::memcpy(raw, &charge, sizeof charge);
+  if (bytes >= kLargePagesFrom) plat::AdviseLargePages(raw, kSizeRecordBytes + bytes);
   g_allocatedBytes += bytes;
   g_heldBytes += charge;
   return raw + kSizeRecordBytes;

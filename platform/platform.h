@@ -168,6 +168,13 @@ bool SetEnvironment(const char* name, const char16_t* value);
 // front to back.
 void DiscardPages(void* start, size_t bytes);
 
+// Asks the system to back the block [start, start + bytes) with large pages
+// where it does so on request (Linux: transparent huge pages), so that the
+// first touch of a large block costs one fault per large page rather than
+// one per page; nothing where it does not. The block's contents and use do
+// not change.
+void AdviseLargePages(void* start, size_t bytes);
+
 // ---- memory use of the process (for the benchmarks) ------------------------
 
 // The process's resident memory now and its peak since it started, in

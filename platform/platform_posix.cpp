@@ -182,6 +182,19 @@ void DiscardPages(void* start, size_t bytes) {
   if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
 }
 
+void AdviseLargePages(void* start, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  if (!start || page == 0 || bytes < page) return;
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(page - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+  (void)start;
+  (void)bytes;
+#endif
+}
+
 bool MemoryUse(int64_t& current, int64_t& peak) {
   current = peak = -1;
   FILE* status = std::fopen("/proc/self/status", "r");

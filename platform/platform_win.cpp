@@ -132,6 +132,9 @@ void DiscardPages(void* start, size_t bytes) {
   VirtualUnlock(range, end - first);
 }
 
+// Large pages need a privilege a plug-in's process does not have.
+void AdviseLargePages(void*, size_t) {}
+
 bool MemoryUse(int64_t& current, int64_t& peak) {
   PROCESS_MEMORY_COUNTERS counters = {};
   counters.cb = sizeof counters;

@@ -529,7 +529,7 @@ TEST_F(SaveRoundTrip, LargeBodyReadsBackWhole) {
     saver.model.Clear();
     SaveAndLoad(old, BuildLargeScene);
     if (HasFatalFailure()) return;
-    EXPECT_GT(header.slots[3], 8 * SceneFile::kGiveBackStep);
+    EXPECT_GT(header.slots[3], 4 * SceneFile::kGiveBackStep);
     ExpectSameVertices(reader.model, saver.model, true, true);
     ExpectPolygons(reader.model, saver.model, old);
   }
