@@ -385,8 +385,9 @@ int main(int argc, char** argv) {
     PrintSpread("save: writer", f.write, compress, "compress");
     PrintSpread("save: packing", f.pack, compress, "compress");
     PrintSpread("save: all three", f.save, compress, "compress");
-    std::printf("  per triangle: load %.0f ns, import %.0f ns, save %.0f ns\n", f.load.median / n * 1e9,
-                f.import.median / n * 1e9, f.save.median / n * 1e9);
+    std::printf("  per triangle: load %.0f ns, ", f.load.median / n * 1e9);
+    if (f.import.median > 0) std::printf("import %.0f ns, ", f.import.median / n * 1e9);
+    std::printf("save %.0f ns\n", f.save.median / n * 1e9);
     if (f.peakBytes >= 0) {
       std::printf("  peak memory of a load: %.1f MB, %.2fx the unpacked size\n", f.peakBytes / 1e6,
                   f.peakBytes / double(f.unpackedBytes));
