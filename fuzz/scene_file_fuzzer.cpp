@@ -1,8 +1,11 @@
 // libFuzzer entry: one input is the bytes of a scene file, parsed from
 // memory as a load parses it, under the budget a load of a file of that
-// length has, the clean-up after a success included.
+// length has, the clean-up after a success included. Every parse that fails
+// must name the check that refused the input.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "model/counted_array.h"
@@ -19,7 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (file.buffer) {
     if (size) std::memcpy(file.buffer, data, size);
     file.size = uint32_t(size);
-    if (file.Parse() == 1 && !ModelBudgetExceeded()) file.model.CleanUpAfterRead();
+    const int result = file.Parse();
+    if (result != kSceneFileRead && !file.refusal.check) {
+      std::fprintf(stderr, "a parse answered %d without naming the check that refused it\n", result);
+      std::abort();
+    }
+    if (result == kSceneFileRead && !ModelBudgetExceeded()) file.model.CleanUpAfterRead();
   }
   file.ResetBuffer();
   file.model.Clear();

@@ -16,14 +16,14 @@ int AnimationRecord(SceneFile& file, ModelAnimation* record) {
   ModelAnimation scratch{};
   ModelAnimation& animation = record ? *record : scratch;
   int32_t tracks = 0;
-  if (!file.ReadString(animation.name) || !file.ReadU32(animation.reserved) ||
-      !file.ReadF32(animation.startFrame) || !file.ReadF32(animation.endFrame) ||
-      !file.ReadF32(animation.frameRate) || !file.ReadI32(tracks)) {
-    return 0;
+  if (!file.ReadString(animation.name)) return Refuse(file, "animation.name");
+  if (!file.ReadU32(animation.reserved) || !file.ReadF32(animation.startFrame) ||
+      !file.ReadF32(animation.endFrame) || !file.ReadF32(animation.frameRate) || !file.ReadI32(tracks)) {
+    return Refuse(file, "animation.fields");
   }
   for (int32_t j = 0; j < tracks; ++j) {
     AnimTrack* track = animation.tracks && j < animation.trackCount ? &animation.tracks[j] : nullptr;
-    if (!file.ReadTrackRecord(track)) return 0;
+    if (!file.ReadTrackRecord(track)) return kSceneFileFailed;
   }
   return 1;
 }

@@ -15,16 +15,16 @@
 // then runs with the cursor at the payload, and afterwards the cursor moves
 // to the chunk's end unless the handler read past it, so it never moves
 // back. Returns 1 when the level ends; 0 when a head does not fit, a
-// chunk's end lies beyond 2^32 - 1, or a handler answers 0.
+// chunk's end lies beyond 2^32 - 1, or a handler answers 0 (each refused).
 template <typename Handle>
 int WalkChunks(SceneFile& file, uint32_t limit, Handle&& handle) {
   while (file.cursor < limit) {
     uint32_t tag = 0;
     uint32_t length = 0;
-    if (!file.Fits(8) || !file.ReadU32(tag) || !file.ReadU32(length)) return 0;
+    if (!file.Fits(8) || !file.ReadU32(tag) || !file.ReadU32(length)) return Refuse(file, "chunk.head");
     const uint64_t end = uint64_t(file.cursor) + length;
-    if (end > UINT32_MAX) return 0;
-    if (!handle(tag, uint32_t(end))) return 0;
+    if (end > UINT32_MAX) return Refuse(file, "chunk.length");
+    if (!handle(tag, uint32_t(end))) return Refuse(file, "chunk");
     if (file.cursor < end) file.cursor = uint32_t(end);
   }
   return 1;
@@ -38,9 +38,9 @@ int WalkChunks(SceneFile& file, uint32_t limit, Handle&& handle) {
 template <typename T, typename Read>
 int RecordChunk(SceneFile& file, T* items, int32_t count, Read read) {
   int32_t n = 0;
-  if (!file.ReadI32(n)) return 0;
+  if (!file.ReadI32(n)) return Refuse(file, "chunk.count");
   for (int32_t i = 0; i < n; ++i) {
-    if (!read(items && i < count ? &items[i] : nullptr)) return 0;
+    if (!read(items && i < count ? &items[i] : nullptr)) return Refuse(file, "chunk.record");
   }
   return 1;
 }

@@ -27,10 +27,10 @@ constexpr ChunkTag kDirectoryTags[kChunkDirectorySlots] = {
 // The meta strings: n strings read and dropped; n becomes their entry.
 int MetaStringChunk(SceneFile& file) {
   int32_t n = 0;
-  if (!file.ReadI32(n)) return 0;
+  if (!file.ReadI32(n)) return Refuse(file, "metastrings.count");
   NameString scratch;
   for (int32_t i = 0; i < n; ++i) {
-    if (!file.ReadString(scratch)) return 0;
+    if (!file.ReadString(scratch)) return Refuse(file, "metastring");
   }
   file.model.headerCounts[kHeaderMetaStrings] = n;
   return 1;
@@ -41,21 +41,22 @@ int MetaStringChunk(SceneFile& file) {
 int SkipDirectory(SceneFile& file) {
   uint32_t tag = 0;
   uint32_t length = 0;
-  if (!file.Fits(8) || !file.ReadU32(tag) || !file.ReadU32(length)) return 0;
-  if (tag != kChunkDirectory) return 0;
+  if (!file.Fits(8) || !file.ReadU32(tag) || !file.ReadU32(length)) return Refuse(file, "directory.head");
+  if (tag != kChunkDirectory) return Refuse(file, "directory.tag");
   const uint64_t end = uint64_t(file.cursor) + (uint64_t(length) + 7) / 8 * 8;
-  if (end > file.size) return 0;
+  if (end > file.size) return Refuse(file, "directory.length");
   file.cursor = uint32_t(end);
   return 1;
 }
 
 // The tracks AllocateTracks will make, added to the load's plan: 0 when they
 // pass its budget.
-int PlanTracks(const SceneModel& m) {
+int PlanTracks(SceneFile& file) {
+  const SceneModel& m = file.model;
   const int32_t bones = m.headerCounts[kHeaderBones];
   const int32_t animations = m.headerCounts[kHeaderAnimations];
   if (bones <= 0 || animations <= 0) return 1;
-  return ModelBudgetPlan(uint64_t(animations) * uint64_t(bones) * sizeof(AnimTrack));
+  return Check(file, ModelBudgetPlan(uint64_t(animations) * uint64_t(bones) * sizeof(AnimTrack)), kRefusedBudget);
 }
 
 // Every animation gets one track per bone. Stored animations and bones are
@@ -65,9 +66,9 @@ int AllocateTracks(SceneFile& file) {
   SceneModel& m = file.model;
   const int32_t bones = m.headerCounts[kHeaderBones];
   if (bones <= 0) return 1;
-  if (uint64_t(m.animationCount) * uint64_t(bones) > file.size) return 0;
+  if (uint64_t(m.animationCount) * uint64_t(bones) > file.size) return Refuse(file, "animations.tracks");
   for (int32_t i = 0; i < m.animationCount; ++i) {
-    if (!m.animations[i].AllocTracks(bones)) return 0;
+    if (!m.animations[i].AllocTracks(bones)) return RefuseAllocation(file);
   }
   return 1;
 }
@@ -86,23 +87,24 @@ int SceneFile::ParseChunked() {
   for (int level = 0;; ++level) {
     cursor = 0;
     header = ChunkedFileHeader{};
-    if (!ReadChunkedHeader(header)) return kSceneFileFailed;
-    if (header.magic != kSceneMagic) return kSceneFileBadMagic;
-    if (header.version != kChunkedVersion) return kSceneFileBadVersion;
+    if (!ReadChunkedHeader(header)) return Refuse(*this, "header");
+    if (header.magic != kSceneMagic) return Refuse(*this, "header.magic", kSceneFileBadMagic);
+    if (header.version != kChunkedVersion) return Refuse(*this, "header.version", kSceneFileBadVersion);
     if (!(header.flags & kChunkedPacked)) break;
-    if (level == kMaxPackingLevels) return kSceneFileFailed;
-    if (!UnpackBody(header.size, header.streamOffset)) return kSceneFileFailed;
+    if (level == kMaxPackingLevels) return Refuse(*this, "packed.levels");
+    if (!UnpackBody(header.size, header.streamOffset)) return Refuse(*this, "packed");
   }
-  if (header.size != size) return kSceneFileSizeMismatch;
+  if (header.size != size) return Refuse(*this, "header.size", kSceneFileSizeMismatch);
   model.version = int32_t(kChunkedVersion);
 
   if (!SkipDirectory(*this)) return kSceneFileFailed;
   const uint32_t chunksStart = cursor;
-  if (!CountChunks(header) || !PlanTracks(model)) return kSceneFileFailed;
+  if (!CountChunks(header) || !PlanTracks(*this)) return Refuse(*this, "chunks");
   ClearModelBudgetPlan();
-  if (!AllocateFromCounts(model, kChunkedVersion) || !AllocateTracks(*this)) return kSceneFileFailed;
+  if (!AllocateFromCounts(model, kChunkedVersion)) return RefuseAllocationFromCounts(*this);
+  if (!AllocateTracks(*this)) return kSceneFileFailed;
   cursor = chunksStart;
-  return ReadChunks(header) ? kSceneFileRead : kSceneFileFailed;
+  return ReadChunks(header) ? kSceneFileRead : Refuse(*this, "chunks");
 }
 
 int SceneFile::CountChunks(const ChunkedFileHeader& header) {
@@ -129,14 +131,16 @@ int SceneFile::CountChunks(const ChunkedFileHeader& header) {
         m.meshPos = cursor;
         m.cornerTotal = 0;
         int32_t meshes = 0;
-        if (!ReadI32(meshes)) return 0;
+        if (!ReadI32(meshes)) return Refuse(*this, "meshes.count");
         // Each announced mesh could at least be an empty chunk of 8 bytes.
-        if (!RemainingCanHold(meshes, 8)) return 0;
-        if (meshes > 0 && !ModelBudgetPlan(uint64_t(meshes) * sizeof(ModelMesh))) return 0;
+        if (!RemainingCanHold(meshes, 8)) return Refuse(*this, "meshes.count");
+        if (meshes > 0 && !ModelBudgetPlan(uint64_t(meshes) * sizeof(ModelMesh))) {
+          return Refuse(*this, kRefusedBudget);
+        }
         if (!WalkChunks(*this, end, [&](uint32_t inner, uint32_t innerEnd) {
               return inner == kChunkMesh ? CountMeshChunk(header, innerEnd) : 1;
             })) {
-          return 0;
+          return kSceneFileFailed;
         }
         m.headerCounts[kHeaderMeshes] = meshes;
         return 1;
@@ -169,7 +173,7 @@ int SceneFile::ReadChunks(const ChunkedFileHeader& header) {
         return ReadGroupChunk();
       case kChunkMeshes: {
         // The mesh count was taken in pass 1; only its bytes are tested.
-        if (!Skip(4)) return 0;
+        if (!Skip(4)) return Refuse(*this, "meshes.count");
         int32_t k = 0;
         return WalkChunks(*this, end, [&](uint32_t inner, uint32_t innerEnd) {
           if (inner != kChunkMesh) return 1;
@@ -212,7 +216,7 @@ int SceneFile::ReadBoneChunk() {
 
 int SceneFile::ReadMaterialChunk(const ChunkedFileHeader&) {
   int32_t n = 0;
-  if (!ReadI32(n)) return 0;
+  if (!ReadI32(n)) return Refuse(*this, "materials.count");
   // From here on the scene directory is the current directory, also for a
   // count of 0; a directory that cannot be entered is no failure.
   char16_t sceneDirectory[kNameCapacity];
@@ -222,7 +226,7 @@ int SceneFile::ReadMaterialChunk(const ChunkedFileHeader&) {
   // without entries gets none.
   for (int32_t i = 0; i < n; ++i) {
     ModelMaterial* material = model.materials && i < model.materialCount ? &model.materials[i] : nullptr;
-    if (!ReadMaterialRecord(kRecordForm, material, sceneDirectory, 0)) return 0;
+    if (!ReadMaterialRecord(kRecordForm, material, sceneDirectory, 0)) return Refuse(*this, "material");
   }
   return 1;
 }
@@ -230,12 +234,13 @@ int SceneFile::ReadMaterialChunk(const ChunkedFileHeader&) {
 int SceneFile::ReadChunkDirectory(uint32_t (&table)[kChunkDirectorySlots]) {
   uint32_t tag = 0;
   uint32_t length = 0;
-  if (!ReadU32(tag) || !ReadU32(length) || tag != kChunkDirectory) return 0;
+  if (!ReadU32(tag) || !ReadU32(length)) return Refuse(*this, "directory.head");
+  if (tag != kChunkDirectory) return Refuse(*this, "directory.tag");
   const uint64_t end = uint64_t(cursor) + length;
   while (cursor < end) {
     uint32_t entryTag = 0;
     uint32_t value = 0;
-    if (!ReadU32(entryTag) || !ReadU32(value)) return 0;
+    if (!ReadU32(entryTag) || !ReadU32(value)) return Refuse(*this, "directory.entry");
     for (int slot = 0; slot < kChunkDirectorySlots; ++slot) {
       if (entryTag == kDirectoryTags[slot]) table[slot] = value;
     }

@@ -81,7 +81,7 @@ void WriteEmbeddedFile(const char16_t* directory, const char16_t* storedName, co
 // even past the end of the data, where the next read then fails.
 int EmbeddedFileRecords(SceneFile& file, bool extract) {
   int32_t n = 0;
-  if (!file.ReadI32(n)) return 0;
+  if (!file.ReadI32(n)) return Refuse(file, "embedded.count");
   char16_t directory[kMaxPath] = {};
   // A path whose directory cannot be taken gets no files. (A bare file name
   // has the empty directory: the files go to the current directory.)
@@ -89,11 +89,12 @@ int EmbeddedFileRecords(SceneFile& file, bool extract) {
   NameString name;
   for (int32_t i = 0; i < n; ++i) {
     uint32_t length = 0;
-    if (!file.ReadString(name) || !file.ReadU32(length)) return 0;
+    if (!file.ReadString(name)) return Refuse(file, "embedded.name");
+    if (!file.ReadU32(length)) return Refuse(file, "embedded.length");
     if (length == 0) continue;
     if (write && file.Fits(length)) WriteEmbeddedFile(directory, name.wide, file.buffer + file.cursor, length);
     const uint64_t next = uint64_t(file.cursor) + length;
-    if (next > UINT32_MAX) return 0;  // no offset of the format lies there
+    if (next > UINT32_MAX) return Refuse(file, "embedded.length");  // no offset of the format lies there
     file.cursor = uint32_t(next);
   }
   return 1;
@@ -112,9 +113,9 @@ int IsAllowedEmbeddedFileName(const char16_t* name) {
 }
 
 int WriteBytesToFile(const char16_t* path, const uint8_t* bytes, uint32_t length) {
-  if (!path || !bytes) return 0;
+  if (!path || !bytes) return kSceneFileFailed;
   plat::File* file = plat::OpenFile(path, plat::OpenMode::Write);
-  if (!file) return 0;
+  if (!file) return kSceneFileFailed;
   plat::WriteFile(file, bytes, length);
   plat::CloseFile(file);
   return 1;

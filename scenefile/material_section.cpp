@@ -44,7 +44,7 @@ struct LayerReading {
   // Reads one texture name; with a destination, stores it resolved.
   int Texture(NameString* destination) const {
     NameString stored;
-    if (!file.ReadString(stored)) return 0;
+    if (!file.ReadString(stored)) return Refuse(file, "material.layer.texture");
     if (destination) file.ResolveTexturePath(*destination, sceneDirectory, stored.wide, header);
     return 1;
   }
@@ -52,18 +52,18 @@ struct LayerReading {
   // Kind 4 of versions 31 and later: a counted entry list.
   int EntryList(MaterialLayer* layer) const {
     int32_t count;
-    if (!file.ReadI32(count)) return 0;
+    if (!file.ReadI32(count)) return Refuse(file, "material.layer.entryCount");
     if (layer) {
       const int32_t made = count > 0 ? count : emptyEntryCount;
-      if (!file.RemainingCanHold(count, kMinEntryBytes)) return 0;
-      if (made > 0 && !layer->AllocTextureEntries(made)) return 0;
+      if (!file.RemainingCanHold(count, kMinEntryBytes)) return Refuse(file, "material.layer.entryCount");
+      if (made > 0 && !layer->AllocTextureEntries(made)) return RefuseAllocation(file);
     }
     for (int32_t e = 0; e < count; ++e) {
       LayerTextureEntry scratch;
       LayerTextureEntry& entry = layer ? layer->body.kind4.entries[e] : scratch;
       if (!Texture(layer ? &entry.name : nullptr) || !file.ReadI32(entry.reserved0) ||
           !file.ReadI32(entry.reserved1) || !file.ReadF32(entry.reserved2)) {
-        return 0;
+        return Refuse(file, "material.layer.entry");
       }
     }
     return 1;
@@ -73,20 +73,20 @@ struct LayerReading {
   // first, then their values field by field.
   int ThreeEntries(MaterialLayer* layer) const {
     LayerTextureEntry scratch[3];
-    if (layer && !layer->AllocTextureEntries(3)) return 0;
+    if (layer && !layer->AllocTextureEntries(3)) return RefuseAllocation(file);
     LayerTextureEntry* entries = layer ? layer->body.kind4.entries : scratch;
     for (int e = 0; e < 3; ++e) {
-      if (!Texture(layer ? &entries[e].name : nullptr)) return 0;
+      if (!Texture(layer ? &entries[e].name : nullptr)) return kSceneFileFailed;
     }
     for (int e = 0; e < 3; ++e) {
-      if (!file.ReadI32(entries[e].reserved0)) return 0;
+      if (!file.ReadI32(entries[e].reserved0)) return Refuse(file, "material.layer.entry");
     }
     for (int e = 0; e < 3; ++e) {
-      if (!file.ReadI32(entries[e].reserved1)) return 0;
+      if (!file.ReadI32(entries[e].reserved1)) return Refuse(file, "material.layer.entry");
     }
-    if (!file.Skip(12)) return 0;
+    if (!file.Skip(12)) return Refuse(file, "material.layer.entry");
     for (int e = 0; e < 3; ++e) {
-      if (!file.ReadF32(entries[e].reserved2)) return 0;
+      if (!file.ReadF32(entries[e].reserved2)) return Refuse(file, "material.layer.entry");
     }
     return 1;
   }
@@ -97,13 +97,13 @@ struct LayerReading {
     NameString* names = layer ? layer->body.kind5.fileNames : nullptr;
     if (!newForm) {
       for (int i = 0; i < 6; ++i) {
-        if (!Texture(names ? &names[i] : nullptr)) return 0;
+        if (!Texture(names ? &names[i] : nullptr)) return kSceneFileFailed;
       }
       return 1;
     }
     NameString stored[6];
     for (NameString& name : stored) {
-      if (!file.ReadString(name)) return 0;
+      if (!file.ReadString(name)) return Refuse(file, "material.layer.texture");
     }
     if (!names) return 1;
     bool keep = VersionOf(header) >= 33;
@@ -117,24 +117,31 @@ struct LayerReading {
     MaterialLayer scratch{};
     MaterialLayer& l = layer ? *layer : scratch;
     // In the older form every body of kinds 1 to 7 starts with the flags.
-    if (!newForm && kind >= 1 && kind <= 7 && !file.ReadU32(l.flags)) return 0;
+    if (!newForm && kind >= 1 && kind <= 7 && !file.ReadU32(l.flags)) return Refuse(file, "material.layer.flags");
     auto name = [&](NameString& destination) { return Texture(layer ? &destination : nullptr); };
+    constexpr char kBody[] = "material.layer.body";
     switch (kind) {
       case 1: {
         FileLayerBody& b = l.body.file;
-        return name(b.fileName) && file.ReadI32(b.reserved0) && file.ReadF32(b.reserved1) &&
-               file.ReadF32(b.reserved2);
+        return Check(file,
+                     name(b.fileName) && file.ReadI32(b.reserved0) && file.ReadF32(b.reserved1) &&
+                         file.ReadF32(b.reserved2),
+                     kBody);
       }
       case 2: {
         Kind2LayerBody& b = l.body.kind2;
-        return name(b.fileName) && file.ReadI32(b.reserved0) && file.ReadF32(b.reserved1) &&
-               file.ReadF32(b.reserved2) && file.ReadF32(b.reserved3) && file.ReadF32(b.reserved4) &&
-               file.ReadI32(b.reserved5) && file.ReadI32(b.reserved6);
+        return Check(file,
+                     name(b.fileName) && file.ReadI32(b.reserved0) && file.ReadF32(b.reserved1) &&
+                         file.ReadF32(b.reserved2) && file.ReadF32(b.reserved3) && file.ReadF32(b.reserved4) &&
+                         file.ReadI32(b.reserved5) && file.ReadI32(b.reserved6),
+                     kBody);
       }
       case 3: {
         Kind3LayerBody& b = l.body.kind3;
-        return name(b.fileName) && file.ReadI32(b.reserved0) && file.ReadF32(b.reserved1) &&
-               file.ReadF32(b.reserved2) && file.ReadI32(b.reserved3);
+        return Check(file,
+                     name(b.fileName) && file.ReadI32(b.reserved0) && file.ReadF32(b.reserved1) &&
+                         file.ReadF32(b.reserved2) && file.ReadI32(b.reserved3),
+                     kBody);
       }
       case 4:
         return newForm ? EntryList(layer) : ThreeEntries(layer);
@@ -142,7 +149,7 @@ struct LayerReading {
         return SixNames(layer);
       case 6:
       case 7:
-        return name(l.body.named.fileName) && file.ReadI32(l.body.named.reserved0);
+        return Check(file, name(l.body.named.fileName) && file.ReadI32(l.body.named.reserved0), kBody);
       default:
         return 1;  // no body: the layer keeps its creation values
     }
@@ -153,20 +160,20 @@ struct LayerReading {
     int32_t key, kind;
     uint32_t flags;
     Vec3f transform[3];
-    if (!file.ReadI32(key) || !file.ReadI32(kind)) return 0;
+    if (!file.ReadI32(key) || !file.ReadI32(kind)) return Refuse(file, "material.layer.head");
     if (newForm) {
-      if (!file.ReadU32(flags)) return 0;
+      if (!file.ReadU32(flags)) return Refuse(file, "material.layer.head");
       for (Vec3f& v : transform) {
-        if (!file.ReadBytes(&v, sizeof v)) return 0;
+        if (!file.ReadBytes(&v, sizeof v)) return Refuse(file, "material.layer.transform");
       }
     } else if (!file.Skip(8) || !file.ReadU32(flags)) {
-      return 0;
+      return Refuse(file, "material.layer.head");
     }
     MaterialLayer* layer = nullptr;
     if (material) {
       // Null also for a key that an earlier layer of the material holds.
       layer = material->CreateLayer(slot, key, kind, &keys);
-      if (!layer) return 0;
+      if (!layer) return keys.Contains(key) ? Refuse(file, "material.layer.key") : RefuseAllocation(file);
       if (newForm) {
         layer->flags = flags;
         std::memcpy(layer->layerTransform, transform, sizeof transform);
@@ -181,25 +188,25 @@ struct LayerReading {
     ModelMaterial scratch;
     ModelMaterial& m = material ? *material : scratch;
     int32_t layerCount;
-    if (!file.ReadString(m.name) || !file.ReadI32(m.reserved0) || !file.ReadRgba(m.diffuse)) return 0;
+    if (!file.ReadString(m.name)) return Refuse(file, "material.name");
+    if (!file.ReadI32(m.reserved0) || !file.ReadRgba(m.diffuse)) return Refuse(file, "material.colors");
     for (Rgba& color : m.extraColors) {
-      if (!file.ReadRgba(color)) return 0;
+      if (!file.ReadRgba(color)) return Refuse(file, "material.colors");
     }
-    if (!file.ReadF32(m.reserved1) || !file.ReadF32(m.reserved2) || !file.ReadI32(layerCount)) return 0;
+    if (!file.ReadF32(m.reserved1) || !file.ReadF32(m.reserved2)) return Refuse(file, "material.fields");
+    if (!file.ReadI32(layerCount)) return Refuse(file, "material.layerCount");
     LayerKeys keys;
     // The counting pass: what the layers will cost, against the budget.
     if (!material && layerCount > 0 && !ModelBudgetPlan(uint64_t(layerCount) * sizeof(MaterialLayer))) {
-      return 0;
+      return Refuse(file, kRefusedBudget);
     }
     if (material && layerCount > 0) {
       const uint32_t minLayer = newForm ? kMinLayerBytesNew : kMinLayerBytesOld;
-      if (!file.RemainingCanHold(layerCount, minLayer) || !material->AllocLayers(layerCount) ||
-          !keys.Reserve(layerCount)) {
-        return 0;
-      }
+      if (!file.RemainingCanHold(layerCount, minLayer)) return Refuse(file, "material.layerCount");
+      if (!material->AllocLayers(layerCount) || !keys.Reserve(layerCount)) return RefuseAllocation(file);
     }
     for (int32_t j = 0; j < layerCount; ++j) {
-      if (!Layer(material, j, keys)) return 0;
+      if (!Layer(material, j, keys)) return Refuse(file, "material.layer");
     }
     return 1;
   }
@@ -215,7 +222,7 @@ int ReadMaterialSection(SceneFile& file, const SceneFileHeader& header, bool new
                         int32_t emptyEntryCount) {
   int32_t count;
   SceneModel& model = file.model;
-  if (!ReadSectionCount(file, model.materialCount, model.materials, count)) return 0;
+  if (!ReadSectionCount(file, model.materialCount, model.materials, count)) return kSceneFileFailed;
   // From here on the scene directory is the current directory, whatever
   // follows; a directory that cannot be entered is no failure.
   char16_t sceneDirectory[kNameCapacity];
@@ -223,7 +230,7 @@ int ReadMaterialSection(SceneFile& file, const SceneFileHeader& header, bool new
   if (sceneDirectory[0]) plat::ChangeDirectory(sceneDirectory);
   const LayerReading reading{file, header, newForm, sceneDirectory, emptyEntryCount};
   for (int32_t i = 0; i < count; ++i) {
-    if (!reading.Material(&model.materials[i])) return 0;
+    if (!reading.Material(&model.materials[i])) return kSceneFileFailed;
   }
   return 1;
 }
@@ -242,7 +249,7 @@ NameString& AppendPath(NameString& name, const char16_t* text) {
 }
 
 int SceneFile::GetSceneDirectory(const char16_t* path, char16_t* destination) {
-  if (!path || !destination) return 0;
+  if (!path || !destination) return kSceneFileFailed;
   if (!PathDirectoryW(path, destination, kNameCapacity)) destination[0] = 0;
   return 1;
 }

@@ -28,25 +28,25 @@ size_t Inflate(const uint8_t* stream, size_t streamLength, uint8_t* unpacked, si
 }  // namespace
 
 int SceneFile::UnpackBody(uint32_t unpackedSize, uint32_t streamOffset) {
-  if (!buffer || size == 0 || unpackedSize == 0) return 0;
-  if (streamOffset >= size) return 0;
+  if (!buffer || size == 0 || unpackedSize == 0) return Refuse(*this, "packed.size");
+  if (streamOffset >= size) return Refuse(*this, "packed.offset");
   const uint32_t streamLength = size - streamOffset;
   // An announced size the stream cannot reach would only make the block
   // larger than the file can fill.
   if (unpackedSize > kMaxUnpackedBytes ||
       unpackedSize > uint64_t(streamLength) * kMaxDeflateExpansion) {
-    return 0;
+    return Refuse(*this, "packed.size");
   }
   // The load's budget holds the unpacked body with everything before it, at
   // every level of packing: a size it cannot hold is refused before any
   // inflating.
-  if (!ModelBudgetCovers(unpackedSize)) return 0;
+  if (!ModelBudgetCovers(unpackedSize)) return Refuse(*this, kRefusedBudget);
   uint8_t* unpacked = static_cast<uint8_t*>(ModelAllocate(unpackedSize));
-  if (!unpacked) return 0;
+  if (!unpacked) return RefuseAllocation(*this);
   const size_t unpackedLength = Inflate(buffer + streamOffset, streamLength, unpacked, unpackedSize);
   if (unpackedLength == 0) {
     ModelRelease(unpacked);
-    return 0;
+    return Refuse(*this, "packed.stream");
   }
   ModelRelease(buffer);
   buffer = unpacked;

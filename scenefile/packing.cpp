@@ -44,7 +44,7 @@ size_t Deflate(const uint8_t* inner, uint32_t n, uint8_t* packed, uint32_t capac
 // size is 0 or beyond 32 bits, or it is not read whole.
 int ReadInnerFile(const char16_t* path, PackingBuffers& buffers, uint32_t& length) {
   plat::File* file = plat::OpenFile(path, plat::OpenMode::Read);
-  if (!file) return 0;
+  if (!file) return kSceneFileFailed;
   const int64_t size = plat::FileSize(file);
   int ok = size > 0 && size <= int64_t(UINT32_MAX);
   if (ok) {
@@ -59,7 +59,7 @@ int ReadInnerFile(const char16_t* path, PackingBuffers& buffers, uint32_t& lengt
 // 1 when the inner file starts with the record's first slots and the record
 // gives its length: the writer finished it.
 int WriterFinished(const SceneFileHeader& header, const uint8_t* inner, uint32_t length, int slotCount) {
-  if (header.slots[kSlotSize] != length || length < uint32_t(slotCount) * 4) return 0;
+  if (header.slots[kSlotSize] != length || length < uint32_t(slotCount) * 4) return kSceneFileFailed;
   uint8_t expected[sizeof header.slots];
   StoreHeaderSlots(expected, header, slotCount);
   return std::memcmp(expected, inner, size_t(slotCount) * 4) == 0;
@@ -71,10 +71,10 @@ int WriterFinished(const SceneFileHeader& header, const uint8_t* inner, uint32_t
 int ReplaceTarget(const char16_t* targetPath, const SceneFileHeader& header, int slotCount,
                   const uint8_t* stream, uint32_t streamLength) {
   char16_t directory[kMaxPath] = {};
-  if (!PathDirectoryW(targetPath, directory, kMaxPath)) return 0;
+  if (!PathDirectoryW(targetPath, directory, kMaxPath)) return kSceneFileFailed;
   if (directory[0] == 0) CopyWideString(u".", directory, kMaxPath);
   char16_t sibling[kMaxPath] = {};
-  if (!plat::TempFileName(directory, u"tvx", sibling, kMaxPath)) return 0;
+  if (!plat::TempFileName(directory, u"tvx", sibling, kMaxPath)) return kSceneFileFailed;
   uint8_t outer[sizeof header.slots];
   StoreHeaderSlots(outer, header, slotCount);
   plat::File* file = plat::OpenFile(sibling, plat::OpenMode::Write);
@@ -83,20 +83,20 @@ int ReplaceTarget(const char16_t* targetPath, const SceneFileHeader& header, int
   if (file) ok = plat::CloseFile(file) && ok;
   ok = ok && plat::MoveReplacing(sibling, targetPath);
   if (!ok) plat::RemoveFile(sibling);
-  return ok ? 1 : 0;
+  return ok ? 1 : kSceneFileFailed;
 }
 
 int Pack(SceneFileHeader& header, const char16_t* temporaryPath, const char16_t* targetPath,
          int slotCount) {
   PackingBuffers buffers;
   uint32_t length = 0;
-  if (!ReadInnerFile(temporaryPath, buffers, length)) return 0;
-  if (!WriterFinished(header, buffers.inner, length, slotCount)) return 0;
+  if (!ReadInnerFile(temporaryPath, buffers, length)) return kSceneFileFailed;
+  if (!WriterFinished(header, buffers.inner, length, slotCount)) return kSceneFileFailed;
   const uint32_t capacity = PackedCapacity(length);
   buffers.packed = static_cast<uint8_t*>(ModelAllocate(capacity > 0 ? capacity : 1));
-  if (!buffers.packed) return 0;
+  if (!buffers.packed) return kSceneFileFailed;
   const size_t packedLength = Deflate(buffers.inner, length, buffers.packed, capacity);
-  if (packedLength == 0) return 0;
+  if (packedLength == 0) return kSceneFileFailed;
   header.slots[kSlotMagic] = kSceneMagic;
   header.slots[kSlotVersion] = kOuterVersion;
   header.slots[kSlotFlags] = kOuterFlags;
@@ -106,8 +106,8 @@ int Pack(SceneFileHeader& header, const char16_t* temporaryPath, const char16_t*
 
 int PackAndDelete(SceneFileHeader& header, const char16_t* temporaryPath, const char16_t* targetPath,
                   int slotCount) {
-  if (!temporaryPath) return 0;
-  const int result = targetPath ? Pack(header, temporaryPath, targetPath, slotCount) : 0;
+  if (!temporaryPath) return kSceneFileFailed;
+  const int result = targetPath ? Pack(header, temporaryPath, targetPath, slotCount) : kSceneFileFailed;
   plat::RemoveFile(temporaryPath);
   return result;
 }

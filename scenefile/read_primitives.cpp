@@ -7,16 +7,16 @@
 #include "scenefile/scene_file.h"
 
 int SceneFile::ReadBytes(void* destination, uint32_t n) {
-  if (!destination || !Fits(n)) return 0;
+  if (!destination || !Fits(n)) return kSceneFileFailed;
   if (n) std::memcpy(destination, buffer + cursor, n);
   cursor += n;
   return 1;
 }
 
 int SceneFile::ReadString(NameString& destination) {
-  if (!Fits(2)) return 0;
+  if (!Fits(2)) return kSceneFileFailed;
   const uint32_t length = uint32_t(buffer[cursor]) | uint32_t(buffer[cursor + 1]) << 8;
-  if (!Fits(2 + uint64_t(length))) return 0;
+  if (!Fits(2 + uint64_t(length))) return kSceneFileFailed;
   const uint8_t* bytes = buffer + cursor + 2;
   cursor += 2 + length;
 
@@ -39,38 +39,38 @@ int SceneFile::ReadString(NameString& destination) {
 
 int SceneFile::ReadHeader(SceneFileHeader& header) {
   for (int slot = kSlotMagic; slot <= kSlotSize; ++slot) {
-    if (!ReadU32(header.slots[slot])) return 0;
+    if (!ReadU32(header.slots[slot])) return kSceneFileFailed;
   }
   if (header.slots[kSlotVersion] >= 30) {
     for (int slot = 4; slot < 32; ++slot) {
-      if (!ReadU32(header.slots[slot])) return 0;
+      if (!ReadU32(header.slots[slot])) return kSceneFileFailed;
     }
     return 1;
   }
   for (int slot = 4; slot < 28; ++slot) {
     if (slot == 14) slot = 18;  // file slots 14 to 23 hold slots 18 to 27
-    if (!ReadU32(header.slots[slot])) return 0;
+    if (!ReadU32(header.slots[slot])) return kSceneFileFailed;
   }
   return 1;
 }
 
 int SceneFile::ReadVec3(Vec3f& value) {
-  return ReadF32(value.x) && ReadF32(value.y) && ReadF32(value.z) ? 1 : 0;
+  return ReadF32(value.x) && ReadF32(value.y) && ReadF32(value.z) ? 1 : kSceneFileFailed;
 }
 
 int SceneFile::ReadRgba(Rgba& value) {
-  return ReadF32(value.r) && ReadF32(value.g) && ReadF32(value.b) && ReadF32(value.a) ? 1 : 0;
+  return ReadF32(value.r) && ReadF32(value.g) && ReadF32(value.b) && ReadF32(value.a) ? 1 : kSceneFileFailed;
 }
 
 int SceneFile::ReadQuat(Quatf& value) {
-  return ReadF32(value.x) && ReadF32(value.y) && ReadF32(value.z) && ReadF32(value.w) ? 1 : 0;
+  return ReadF32(value.x) && ReadF32(value.y) && ReadF32(value.z) && ReadF32(value.w) ? 1 : kSceneFileFailed;
 }
 
 int SceneFile::ReadTransform(NodeTransform& value) {
   static_assert(sizeof(NodeTransform) == 38 * sizeof(float));
   float fields[38];
   for (float& field : fields) {
-    if (!ReadF32(field)) return 0;
+    if (!ReadF32(field)) return kSceneFileFailed;
   }
   std::memcpy(static_cast<void*>(&value), fields, sizeof fields);
   return 1;

@@ -34,7 +34,8 @@ SceneFile::SceneFile()
       productString(),
       versionString(),
       saveTime(),
-      path() {
+      path(),
+      refusal() {
   productString.SetNarrow(QB_PRODUCT_STRING);
   versionString.SetNarrow(QB_VERSION_STRING);
 }
@@ -47,7 +48,7 @@ int SceneFile::ResetBuffer() {
   cursor = 0;
   size = 0;
   givenBack = 0;
-  return 0;
+  return kSceneFileFailed;
 }
 
 void SceneFile::GiveBackReadBytesNow() {

@@ -12,6 +12,7 @@
 
 #include "model/record_types.h"
 #include "model/scene_model.h"
+#include "scenefile/refusal.h"
 
 // Results of reading a scene file.
 enum SceneFileResult : int {
@@ -82,9 +83,10 @@ struct SceneFile {
   NameString versionString;  // second meta string
   NameString saveTime;       // third meta string: the local save time
   char16_t path[kNameCapacity];
+  SceneFileRefusal refusal;  // the first refusal of the current load (scenefile/refusal.h)
 
   // Every slot on except exportReserved and exportOldFormat, the model empty,
-  // the product and version strings set, saveTime and path empty.
+  // the product and version strings set, saveTime and path empty, no refusal.
   SceneFile();
 
   // Releases buffer when it is set; cursor, size and givenBack become 0.
@@ -148,13 +150,16 @@ struct SceneFile {
   // Unless a budget is open already, the load runs under a budget of
   // LoadBudgetBytes of the file's length, opened once the length is known and
   // closed before returning; a load the budget refuses anything (the reader,
-  // the unpacked body or a step of the clean-up) answers 0.
+  // the unpacked body or a step of the clean-up) answers 0. The refusal is
+  // cleared first; a result below 1 leaves in it the check that refused the
+  // file, which the debug log (when on) receives too.
   int Load(const char16_t* path);
   // Parses the bytes in buffer (a ModelAllocate block of size bytes) into
   // model: header, packed body, version-34 hand-over, counting pass,
   // allocation, filling pass. Returns 1 or a code of SceneFileResult other
   // than -8; after a failure the model may hold part of the file. The buffer
   // may have been replaced by the unpacked bytes; the caller releases it.
+  // Clears the refusal first; a result below 1 leaves a check named in it.
   int Parse();
   // Replaces buffer with the zlib stream that runs from streamOffset to the
   // end of the buffer, unpacked into a block of unpackedSize bytes; the
@@ -365,14 +370,14 @@ inline int SceneFile::RemainingCanHold(int32_t n, uint32_t recordBytes) const {
 }
 
 inline int SceneFile::Skip(uint64_t n) {
-  if (!Fits(n)) return 0;
+  if (!Fits(n)) return kSceneFileFailed;
   cursor += uint32_t(n);
   return 1;
 }
 
 inline int SceneFile::ReadU32(uint32_t& value) {
   value = 0;
-  if (!Fits(4)) return 0;
+  if (!Fits(4)) return kSceneFileFailed;
   const uint8_t* p = buffer + cursor;
   value = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
   cursor += 4;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "model/counted_array.h"
+#include "model/path_utils.h"
 #include "platform/platform.h"
 #include "scenefile/chunked_reader.h"
 #include "scenefile/scene_file.h"
@@ -43,24 +44,24 @@ int OpenBudgetFor(int64_t length) {
 // memory, a short read).
 int ReadWholeFile(SceneFile& file, const char16_t* path, int& budgetOpened) {
   plat::File* handle = path ? plat::OpenFile(path, plat::OpenMode::Read) : nullptr;
-  if (!handle) return kSceneFileCannotOpen;
+  if (!handle) return Refuse(file, "file.open", kSceneFileCannotOpen);
   const int64_t length = plat::FileSize(handle);
   if (length < 0 || length > int64_t(UINT32_MAX)) {
     plat::CloseFile(handle);
-    return 0;
+    return Refuse(file, "file.length");
   }
   budgetOpened = OpenBudgetFor(length);
   file.buffer = static_cast<uint8_t*>(ModelAllocate(size_t(length)));
   if (!file.buffer) {
     plat::CloseFile(handle);
-    return 0;
+    return RefuseAllocation(file);
   }
   file.size = uint32_t(length);
   const bool whole = plat::SeekFile(handle, 0) && plat::ReadFile(handle, file.buffer, file.size) == file.size;
   plat::CloseFile(handle);
   if (!whole) {
     file.ResetBuffer();
-    return 0;
+    return Refuse(file, "file.read");
   }
   return 1;
 }
@@ -96,15 +97,35 @@ uint64_t CountedRecordBytes(HeaderCount slot) {
   }
 }
 
+const char* SectionCountCheck(HeaderCount slot) {
+  static constexpr const char* kNames[kHeaderCountSlots] = {
+      "lights.count", "cameras.count", "materials.count", "groups.count",     "vertices.count",   "edges.count",
+      "uvsets.count", "meshes.count",  "bones.count",     "animations.count", "metastrings.count"};
+  return slot >= 0 && slot < kHeaderCountSlots ? kNames[slot] : "section.count";
+}
+
+const char* SectionRecordCheck(HeaderCount slot) {
+  static constexpr const char* kNames[kHeaderCountSlots] = {
+      "light", "camera", "material", "group", "vertex", "edge", "uvset", "mesh", "bone", "animation", "metastring"};
+  return slot >= 0 && slot < kHeaderCountSlots ? kNames[slot] : "section.record";
+}
+
+int CountsAreEmpty(const SceneModel& model) {
+  const int32_t* counts = model.headerCounts;
+  const HeaderCount counted[] = {kHeaderLights, kHeaderCameras, kHeaderMaterials, kHeaderGroups,
+                                 kHeaderVertices, kHeaderMeshes, kHeaderBones, kHeaderAnimations};
+  return std::all_of(std::begin(counted), std::end(counted), [&](HeaderCount c) { return counts[c] == 0; });
+}
+
+int RefuseAllocationFromCounts(SceneFile& file) {
+  return CountsAreEmpty(file.model) ? Refuse(file, "scene.empty") : RefuseAllocation(file);
+}
+
 // Allocates the model's arrays from the counts of the counting pass, in the
 // reader's order. The animations' tracks are made as each animation is read.
 int AllocateFromCounts(SceneModel& model, uint32_t version) {
   int32_t* counts = model.headerCounts;
-  const HeaderCount counted[] = {kHeaderLights, kHeaderCameras, kHeaderMaterials, kHeaderGroups,
-                                 kHeaderVertices, kHeaderMeshes, kHeaderBones, kHeaderAnimations};
-  if (std::all_of(std::begin(counted), std::end(counted), [&](HeaderCount c) { return counts[c] == 0; })) {
-    return 0;  // nothing in the file
-  }
+  if (CountsAreEmpty(model)) return kSceneFileFailed;  // nothing in the file
   if (counts[kHeaderGroups] == 0) counts[kHeaderGroups] = 1;
   auto alloc = [&](HeaderCount slot, int (SceneModel::*allocate)(int32_t)) {
     return counts[slot] <= 0 || (model.*allocate)(counts[slot]);
@@ -116,28 +137,29 @@ int AllocateFromCounts(SceneModel& model, uint32_t version) {
       // Sections of versions 30 to 33 write every field of every edge
       // counted before anything reads them (a failure clears the model).
       !alloc(kHeaderEdges, version < kChunkedVersion ? &SceneModel::AllocEdgesUnfilled : &SceneModel::AllocEdges)) {
-    return 0;
+    return kSceneFileFailed;
   }
   if (counts[kHeaderUvSets] == 0) counts[kHeaderUvSets] = 2;
   if (counts[kHeaderUvSets] > 0) {
-    if (!model.AllocUvSets(counts[kHeaderUvSets])) return 0;
+    if (!model.AllocUvSets(counts[kHeaderUvSets])) return kSceneFileFailed;
     // Below version 30 the UV values come with the polygons, one per corner
     // of the whole file.
     if (version < 30 && model.cornerTotal > 0) {
       for (int32_t i = 0; i < model.uvSetCount; ++i) {
-        if (!model.uvSets[i].AllocCoords(model.cornerTotal)) return 0;
+        if (!model.uvSets[i].AllocCoords(model.cornerTotal)) return kSceneFileFailed;
       }
     }
   }
   return alloc(kHeaderMeshes, &SceneModel::AllocMeshes) && alloc(kHeaderBones, &SceneModel::AllocBones) &&
                  alloc(kHeaderAnimations, &SceneModel::AllocAnimations)
              ? 1
-             : 0;
+             : kSceneFileFailed;
 }
 
 int SceneFile::Load(const char16_t* filePath) {
   ResetBuffer();
   model.Clear();
+  refusal = {};
   int budgetOpened = 0;
   int result = ReadWholeFile(*this, filePath, budgetOpened);
   if (result == kSceneFileRead) {
@@ -147,9 +169,12 @@ int SceneFile::Load(const char16_t* filePath) {
     // The clean-up's steps leave a list as it was when an allocation fails;
     // one the budget refused fails the load.
     if (result == kSceneFileRead && !ModelBudgetExceeded()) model.CleanUpAfterRead();
-    if (ModelBudgetExceeded()) result = kSceneFileFailed;
+    if (ModelBudgetExceeded()) result = Refuse(*this, kRefusedBudget);
   }
   if (result != kSceneFileRead) {
+    if (filePath) DebugLogWrite(filePath);
+    DebugLogPrintf(": the scene file is refused: %s at byte %u (result %d)\n",
+                   refusal.check ? refusal.check : "unnamed check", unsigned(refusal.offset), result);
     ResetBuffer();
     model.Clear();
   }
@@ -160,35 +185,36 @@ int SceneFile::Load(const char16_t* filePath) {
 int SceneFile::Parse() {
   SceneFileHeader header = {};
   cursor = 0;
-  if (!ReadHeader(header)) return 0;
-  if (header.slots[kSlotMagic] != kSceneMagic) return kSceneFileBadMagic;
-  if (header.slots[kSlotVersion] < 6) return kSceneFileBadVersion;
+  refusal = {};
+  if (!ReadHeader(header)) return Refuse(*this, "header");
+  if (header.slots[kSlotMagic] != kSceneMagic) return Refuse(*this, "header.magic", kSceneFileBadMagic);
+  if (header.slots[kSlotVersion] < 6) return Refuse(*this, "header.version", kSceneFileBadVersion);
   if (header.slots[kSlotVersion] >= kChunkedVersion) return ParseChunked();
 
   if (header.slots[kSlotFlags] & kSceneFlagPacked) {
     // One level of packing: the unpacked bytes are read as a section file
     // whatever their own flags and version say.
-    if (!UnpackBody(header.slots[kSlotSize], header.slots[kSlotStreamOffset])) return 0;
+    if (!UnpackBody(header.slots[kSlotSize], header.slots[kSlotStreamOffset])) return Refuse(*this, "packed");
     header = {};
-    if (!ReadHeader(header)) return 0;
-    if (header.slots[kSlotMagic] != kSceneMagic) return kSceneFileBadMagic;
-    if (header.slots[kSlotSize] != size) return kSceneFileSizeMismatch;
-    if (header.slots[kSlotVersion] < 6) return kSceneFileBadVersion;
+    if (!ReadHeader(header)) return Refuse(*this, "packed.header");
+    if (header.slots[kSlotMagic] != kSceneMagic) return Refuse(*this, "packed.header.magic", kSceneFileBadMagic);
+    if (header.slots[kSlotSize] != size) return Refuse(*this, "packed.header.size", kSceneFileSizeMismatch);
+    if (header.slots[kSlotVersion] < 6) return Refuse(*this, "packed.header.version", kSceneFileBadVersion);
   } else if (header.slots[kSlotSize] != size) {
-    return kSceneFileSizeMismatch;
+    return Refuse(*this, "header.size", kSceneFileSizeMismatch);
   }
 
   const uint32_t sectionsStart = cursor;
   model.version = int32_t(header.slots[kSlotVersion]);
-  if (!CountSections(header)) return 0;
+  if (!CountSections(header)) return Refuse(*this, "sections");
   ClearModelBudgetPlan();
   model.headerCounts[kHeaderMetaStrings] = int32_t(header.slots[kSlotMetaStrings]);
-  if (!AllocateFromCounts(model, header.slots[kSlotVersion])) return 0;
+  if (!AllocateFromCounts(model, header.slots[kSlotVersion])) return RefuseAllocationFromCounts(*this);
   // The second pass reads the sections once, front to back: what it has
   // read goes back to the system as it goes.
   cursor = sectionsStart;
   givenBack = 0;
-  return ReadSections(header) ? kSceneFileRead : 0;
+  return ReadSections(header) ? kSceneFileRead : Refuse(*this, "sections");
 }
 
 int SceneFile::CountSections(const SceneFileHeader& header) {
@@ -201,7 +227,7 @@ int SceneFile::CountSections(const SceneFileHeader& header) {
                  (version < 30 || (CountEdges(header) && CountUvSets(header))) && CountMeshes(header) &&
                  CountBones(header) && CountAnimations(header)
              ? 1
-             : 0;
+             : kSceneFileFailed;
 }
 
 int SceneFile::ReadSections(const SceneFileHeader& header) {
@@ -212,5 +238,5 @@ int SceneFile::ReadSections(const SceneFileHeader& header) {
                  (version < 30 || (ReadEdges(header) && ReadUvSets(header))) && ReadMeshes(header) &&
                  ReadBones(header) && ReadAnimations(header)
              ? 1
-             : 0;
+             : kSceneFileFailed;
 }

@@ -28,22 +28,22 @@ uint32_t VersionOf(const SceneFileHeader& header) { return header.slots[kSlotVer
 template <class Record, class ReadOne>
 int FillSection(SceneFile& file, int32_t arrayCount, Record* records, ReadOne readOne) {
   int32_t count;
-  if (!ReadSectionCount(file, arrayCount, records, count)) return 0;
+  if (!ReadSectionCount(file, arrayCount, records, count)) return kSceneFileFailed;
   for (int32_t i = 0; i < count; ++i) {
-    if (!readOne(&records[i])) return 0;
+    if (!readOne(&records[i])) return Refuse(file, "section.record");
   }
   file.GiveBackReadBytes();
   return 1;
 }
 
 // The ten stored fields of an edge or a UV edge: every field of the record
-// in order but the second, which becomes 0.
+// in order but the second, which becomes 0. check names a refusal.
 template <class Edge>
-int ReadTenFields(SceneFile& file, Edge* edge) {
+int ReadTenFields(SceneFile& file, Edge* edge, const char* check) {
   static_assert(sizeof(Edge) == 11 * sizeof(uint32_t));
   uint32_t fields[11] = {};
   for (int i = 0; i < 11; ++i) {
-    if (i != 1 && !file.ReadU32(fields[i])) return 0;
+    if (i != 1 && !file.ReadU32(fields[i])) return Refuse(file, check);
   }
   if (edge) std::memcpy(static_cast<void*>(edge), fields, sizeof fields);
   return 1;
@@ -55,13 +55,14 @@ template <class Key, class ReadKey>
 int ReadKeyList(SceneFile& file, AnimTrack* track, int (AnimTrack::*alloc)(int32_t),
                 Key* AnimTrack::*keys, uint32_t keyBytes, ReadKey readKey) {
   int32_t count;
-  if (!file.ReadI32(count)) return 0;
+  if (!file.ReadI32(count)) return Refuse(file, "track.keyCount");
   if (track && count > 0) {
-    if (!file.RemainingCanHold(count, keyBytes) || !(track->*alloc)(count)) return 0;
+    if (!file.RemainingCanHold(count, keyBytes)) return Refuse(file, "track.keyCount");
+    if (!(track->*alloc)(count)) return RefuseAllocation(file);
   }
   for (int32_t i = 0; i < count; ++i) {
     Key scratch;
-    if (!readKey(track ? (track->*keys)[i] : scratch)) return 0;
+    if (!readKey(track ? (track->*keys)[i] : scratch)) return Refuse(file, "track.key");
   }
   return 1;
 }
@@ -77,18 +78,19 @@ int ReadOldPolygon(SceneFile& file, uint32_t version, ModelPolygon* polygon, int
   uint32_t reserved;
   if (!file.ReadI32(corners) || !file.ReadI32(channels) || !file.ReadI32(material) ||
       !file.ReadU32(reserved)) {
-    return 0;
+    return Refuse(file, "polygon.head");
   }
-  if (corners <= 0) return 0;
+  if (corners <= 0) return Refuse(file, "polygon.cornerCount");
   if (polygon) {
-    if (!file.RemainingCanHold(corners, 4) || !polygon->AllocCorners(corners, pool)) return 0;
+    if (!file.RemainingCanHold(corners, 4)) return Refuse(file, "polygon.cornerCount");
+    if (!polygon->AllocCorners(corners, pool)) return RefuseAllocation(file);
     polygon->group = group;
     polygon->material = material;
     polygon->reserved = reserved;
   }
   for (int32_t c = 0; c < corners; ++c) {
     int32_t vertex;
-    if (!file.ReadI32(vertex)) return 0;
+    if (!file.ReadI32(vertex)) return Refuse(file, "polygon.corner");
     if (polygon) polygon->cornerVertices[c] = vertex;
   }
   const uint32_t valueBytes = version < 10 ? 12 : 8;
@@ -98,20 +100,22 @@ int ReadOldPolygon(SceneFile& file, uint32_t version, ModelPolygon* polygon, int
     UvSet* set = polygon && b < model.uvSetCount ? &model.uvSets[b] : nullptr;
     for (int32_t c = 0; c < corners; ++c) {
       float u, v;
-      if (!file.ReadF32(u) || !file.ReadF32(v) || !file.Skip(valueBytes - 8)) return 0;
+      if (!file.ReadF32(u) || !file.ReadF32(v) || !file.Skip(valueBytes - 8)) return Refuse(file, "polygon.uv");
       if (!polygon) continue;
       const int64_t number = firstCorner + c;
-      if (number > std::numeric_limits<int32_t>::max()) return 0;
+      if (number > std::numeric_limits<int32_t>::max()) return Refuse(file, "polygon.uvIndex");
       polygon->uvChannels[b].uvIndices[c] = int32_t(number);
       if (set && set->coords) {
-        if (number >= set->coordCount) return 0;
+        if (number >= set->coordCount) return Refuse(file, "polygon.uvIndex");
         set->coords[number].u = u;
         set->coords[number].v = v;
       }
     }
   }
   // Channels beyond the model's two: read past.
-  return channels > 2 ? file.Skip(uint64_t(channels - 2) * uint64_t(corners) * valueBytes) : 1;
+  return channels <= 2 || file.Skip(uint64_t(channels - 2) * uint64_t(corners) * valueBytes)
+             ? 1
+             : Refuse(file, "polygon.channels");
 }
 
 // A mesh record (version 30 and later) or a mesh block (below 30: its group
@@ -123,20 +127,21 @@ int ReadMesh(SceneFile& file, const SceneFileHeader& header, ModelMesh* mesh, in
   CornerPool pool;
   int32_t group = 0;
   int32_t count;
-  if (version < 30 && !file.ReadI32(group)) return 0;
-  if (!file.ReadI32(count)) return 0;
+  if (version < 30 && !file.ReadI32(group)) return Refuse(file, "mesh.group");
+  if (!file.ReadI32(count)) return Refuse(file, "mesh.polygonCount");
   if (mesh && count > 0) {
-    if (!file.RemainingCanHold(count, kMinPolygonBytes) || !mesh->AllocPolygons(count)) return 0;
+    if (!file.RemainingCanHold(count, kMinPolygonBytes)) return Refuse(file, "mesh.polygonCount");
+    if (!mesh->AllocPolygons(count)) return RefuseAllocation(file);
   }
   for (int32_t i = 0; i < count; ++i) {
     ModelPolygon* polygon = mesh ? &mesh->polygons[i] : nullptr;
     int32_t corners;
     if (version >= 30 ? !file.ReadPolygonRecord(polygon, corners, &pool)
                       : !ReadOldPolygon(file, version, polygon, group, cornerRun, corners, &pool)) {
-      return 0;
+      return Refuse(file, "mesh.polygon");
     }
     // The counting pass: what the polygon will cost, against the budget.
-    if (!mesh && corners > 0 && !ModelBudgetPlan(PolygonCostBytes(corners))) return 0;
+    if (!mesh && corners > 0 && !ModelBudgetPlan(PolygonCostBytes(corners))) return Refuse(file, kRefusedBudget);
     cornerRun += corners;
     if (mesh) file.GiveBackReadBytes();
   }
@@ -150,35 +155,39 @@ int ReadMesh(SceneFile& file, const SceneFileHeader& header, ModelMesh* mesh, in
 int SceneFile::ReadLightRecord(const SceneFileHeader& header, ModelLight* light) {
   ModelLight scratch;
   ModelLight& l = light ? *light : scratch;
-  if (!ReadString(l.name)) return 0;
-  if (VersionOf(header) < 30) return ReadI32(l.kind) && ReadVec3(l.transform.origin) && ReadRgba(l.color);
-  return ReadI32(l.tag) && ReadI32(l.kind) && ReadTransform(l.transform) &&
-         ReadF32(l.innerConeAngle) && ReadF32(l.outerConeAngle) && ReadF32(l.reserved0) &&
-         ReadF32(l.reserved1) && ReadF32(l.intensity) && ReadRgba(l.color) &&
-         ReadF32(l.reserved2) && ReadF32(l.reserved3);
+  if (!ReadString(l.name)) return Refuse(*this, "light.name");
+  if (VersionOf(header) < 30) {
+    return Check(*this, ReadI32(l.kind) && ReadVec3(l.transform.origin) && ReadRgba(l.color), "light.fields");
+  }
+  return Check(*this,
+               ReadI32(l.tag) && ReadI32(l.kind) && ReadTransform(l.transform) &&
+                   ReadF32(l.innerConeAngle) && ReadF32(l.outerConeAngle) && ReadF32(l.reserved0) &&
+                   ReadF32(l.reserved1) && ReadF32(l.intensity) && ReadRgba(l.color) &&
+                   ReadF32(l.reserved2) && ReadF32(l.reserved3),
+               "light.fields");
 }
 
 int SceneFile::ReadCameraRecord(const SceneFileHeader& header, ModelCamera* camera) {
   ModelCamera scratch;
   ModelCamera& c = camera ? *camera : scratch;
-  if (!ReadString(c.name)) return 0;
+  if (!ReadString(c.name)) return Refuse(*this, "camera.name");
   if (VersionOf(header) < 30) {
     if (!ReadI32(c.kind) || !ReadVec3(c.transform.xAxis) || !ReadVec3(c.transform.yAxis) ||
         !ReadVec3(c.transform.zAxis) || !ReadVec3(c.transform.origin)) {
-      return 0;
+      return Refuse(*this, "camera.fields");
     }
   } else if (!ReadI32(c.tag) || !ReadI32(c.kind) || !ReadTransform(c.transform)) {
-    return 0;
+    return Refuse(*this, "camera.fields");
   }
-  return ReadF32(c.fieldOfView) && ReadF32(c.nearClip) && ReadF32(c.farClip);
+  return Check(*this, ReadF32(c.fieldOfView) && ReadF32(c.nearClip) && ReadF32(c.farClip), "camera.lens");
 }
 
 int SceneFile::ReadGroupRecord(const SceneFileHeader& header, ModelGroup* group) {
   ModelGroup scratch;
   ModelGroup& g = group ? *group : scratch;
-  if (!ReadString(g.name)) return 0;
+  if (!ReadString(g.name)) return Refuse(*this, "group.name");
   if (VersionOf(header) < 30) return 1;
-  return ReadI32(g.reserved) && ReadI32(g.parent) && ReadTransform(g.transform);
+  return Check(*this, ReadI32(g.reserved) && ReadI32(g.parent) && ReadTransform(g.transform), "group.fields");
 }
 
 int SceneFile::ReadVertexRecord(const SceneFileHeader& header, ModelVertex* vertex) {
@@ -186,45 +195,49 @@ int SceneFile::ReadVertexRecord(const SceneFileHeader& header, ModelVertex* vert
   Vec3f position;
   Rgba color = {1, 1, 1, 1};
   int32_t count;
-  if (!ReadVec3(position)) return 0;
-  if ((flags & kSceneFlagNormals) && !Skip(12)) return 0;
-  if ((flags & kSceneFlagColors) && !ReadRgba(color)) return 0;
-  if (!ReadI32(count)) return 0;
+  if (!ReadVec3(position)) return Refuse(*this, "vertex.position");
+  if ((flags & kSceneFlagNormals) && !Skip(12)) return Refuse(*this, "vertex.normal");
+  if ((flags & kSceneFlagColors) && !ReadRgba(color)) return Refuse(*this, "vertex.color");
+  if (!ReadI32(count)) return Refuse(*this, "vertex.weightCount");
   if (vertex) {
     vertex->position = position;
     vertex->color = color;
-    if (count > 0 && (!RemainingCanHold(count, 8) || !vertex->AllocWeights(count))) return 0;
+    if (count > 0 && !RemainingCanHold(count, 8)) return Refuse(*this, "vertex.weightCount");
+    if (count > 0 && !vertex->AllocWeights(count)) return RefuseAllocation(*this);
   }
   for (int32_t i = 0; i < count; ++i) {
     VertexWeight weight;
-    if (!ReadI32(weight.bone) || !ReadF32(weight.weight)) return 0;
+    if (!ReadI32(weight.bone) || !ReadF32(weight.weight)) return Refuse(*this, "vertex.weight");
     if (vertex) vertex->weights[i] = weight;
   }
   return 1;
 }
 
-int SceneFile::ReadEdgeRecord(ModelEdge* edge) { return ReadTenFields(*this, edge); }
+int SceneFile::ReadEdgeRecord(ModelEdge* edge) { return ReadTenFields(*this, edge, "edge"); }
 
-int SceneFile::ReadUvEdgeRecord(UvEdge* edge) { return ReadTenFields(*this, edge); }
+int SceneFile::ReadUvEdgeRecord(UvEdge* edge) { return ReadTenFields(*this, edge, "uvedge"); }
 
 int SceneFile::ReadUvSetRecord(UvSet* set) {
   NameString scratchName;
   int32_t coordCount, edgeCount;
-  if (!ReadString(set ? set->name : scratchName) || !ReadI32(coordCount)) return 0;
+  if (!ReadString(set ? set->name : scratchName)) return Refuse(*this, "uvset.name");
+  if (!ReadI32(coordCount)) return Refuse(*this, "uvset.coordCount");
   if (set && coordCount > 0) {
-    if (!RemainingCanHold(coordCount, 12) || !set->AllocCoords(coordCount)) return 0;
+    if (!RemainingCanHold(coordCount, 12)) return Refuse(*this, "uvset.coordCount");
+    if (!set->AllocCoords(coordCount)) return RefuseAllocation(*this);
   }
   for (int32_t i = 0; i < coordCount; ++i) {
     UvCoord coord;
-    if (!ReadU32(coord.reserved) || !ReadF32(coord.u) || !ReadF32(coord.v)) return 0;
+    if (!ReadU32(coord.reserved) || !ReadF32(coord.u) || !ReadF32(coord.v)) return Refuse(*this, "uvset.coord");
     if (set) set->coords[i] = coord;
   }
-  if (!ReadI32(edgeCount)) return 0;
+  if (!ReadI32(edgeCount)) return Refuse(*this, "uvset.edgeCount");
   if (set && edgeCount > 0) {
-    if (!RemainingCanHold(edgeCount, 40) || !set->AllocEdges(edgeCount)) return 0;
+    if (!RemainingCanHold(edgeCount, 40)) return Refuse(*this, "uvset.edgeCount");
+    if (!set->AllocEdges(edgeCount)) return RefuseAllocation(*this);
   }
   for (int32_t i = 0; i < edgeCount; ++i) {
-    if (!ReadUvEdgeRecord(set ? &set->edges[i] : nullptr)) return 0;
+    if (!ReadUvEdgeRecord(set ? &set->edges[i] : nullptr)) return kSceneFileFailed;
   }
   return 1;
 }
@@ -234,17 +247,18 @@ int SceneFile::ReadPolygonRecord(ModelPolygon* polygon, int32_t& corners, Corner
   uint32_t reserved;
   if (!ReadI32(corners) || !ReadI32(channels) || !ReadI32(group) || !ReadI32(material) ||
       !ReadU32(reserved)) {
-    return 0;
+    return Refuse(*this, "polygon.head");
   }
   if (polygon) {
-    if (!RemainingCanHold(corners, 8) || !polygon->AllocCorners(corners, pool)) return 0;
+    if (!RemainingCanHold(corners, 8)) return Refuse(*this, "polygon.cornerCount");
+    if (!polygon->AllocCorners(corners, pool)) return RefuseAllocation(*this);
     polygon->group = group;
     polygon->material = material;
     polygon->reserved = reserved;
   }
   for (int32_t c = 0; c < corners; ++c) {
     int32_t vertex, edge;
-    if (!ReadI32(vertex) || !ReadI32(edge)) return 0;
+    if (!ReadI32(vertex) || !ReadI32(edge)) return Refuse(*this, "polygon.corner");
     if (polygon) {
       polygon->cornerVertices[c] = vertex;
       polygon->cornerEdges[c] = edge;
@@ -254,7 +268,7 @@ int SceneFile::ReadPolygonRecord(ModelPolygon* polygon, int32_t& corners, Corner
   for (int32_t b = 0; b < kept; ++b) {
     for (int32_t c = 0; c < corners; ++c) {
       int32_t uv, uvEdge;
-      if (!ReadI32(uv) || !ReadI32(uvEdge)) return 0;
+      if (!ReadI32(uv) || !ReadI32(uvEdge)) return Refuse(*this, "polygon.uv");
       if (polygon) {
         polygon->uvChannels[b].uvIndices[c] = uv;
         polygon->uvChannels[b].uvEdgeIndices[c] = uvEdge;
@@ -263,7 +277,9 @@ int SceneFile::ReadPolygonRecord(ModelPolygon* polygon, int32_t& corners, Corner
   }
   // Channels beyond the model's two are read past; the corner pairs just
   // read bound corners * 8 by the data, so the product cannot wrap.
-  if (channels > 2 && corners > 0) return Skip(uint64_t(channels - 2) * uint64_t(corners) * 8);
+  if (channels > 2 && corners > 0) {
+    return Check(*this, Skip(uint64_t(channels - 2) * uint64_t(corners) * 8), "polygon.channels");
+  }
   return 1;
 }
 
@@ -271,32 +287,35 @@ int SceneFile::ReadBoneRecord(const SceneFileHeader& header, ModelBone* bone) {
   ModelBone scratch;
   ModelBone& b = bone ? *bone : scratch;
   const uint32_t version = VersionOf(header);
-  if (!ReadString(b.name) || !ReadI32(b.parent)) return 0;
+  if (!ReadString(b.name)) return Refuse(*this, "bone.name");
+  if (!ReadI32(b.parent)) return Refuse(*this, "bone.parent");
   if (version >= 30) {
-    if (!ReadTransform(b.transform)) return 0;
+    if (!ReadTransform(b.transform)) return Refuse(*this, "bone.transform");
   } else {
     b.transform.scale = {1, 1, 1};
-    if (!ReadVec3(b.transform.origin) || !ReadQuat(b.transform.rotation)) return 0;
-    if (version >= 9 && !ReadVec3(b.transform.scale)) return 0;
+    if (!ReadVec3(b.transform.origin) || !ReadQuat(b.transform.rotation)) return Refuse(*this, "bone.transform");
+    if (version >= 9 && !ReadVec3(b.transform.scale)) return Refuse(*this, "bone.transform");
   }
-  return ReadRgba(b.color);
+  return Check(*this, ReadRgba(b.color), "bone.color");
 }
 
 int SceneFile::ReadAnimationRecord(ModelAnimation* animation, int32_t tracksKept) {
   ModelAnimation scratch;
   ModelAnimation& a = animation ? *animation : scratch;
   int32_t stored;
-  if (!ReadString(a.name) || !ReadU32(a.reserved) || !ReadF32(a.startFrame) ||
-      !ReadF32(a.endFrame) || !ReadF32(a.frameRate) || !ReadI32(stored)) {
-    return 0;
+  if (!ReadString(a.name)) return Refuse(*this, "animation.name");
+  if (!ReadU32(a.reserved) || !ReadF32(a.startFrame) || !ReadF32(a.endFrame) || !ReadF32(a.frameRate) ||
+      !ReadI32(stored)) {
+    return Refuse(*this, "animation.fields");
   }
   // Tracks are made here, as many as are stored and kept: one per bone
   // for every animation before reading would grow with animations times
   // bones, not with the file.
   const int32_t kept = animation ? std::clamp(stored, 0, std::max(tracksKept, 0)) : 0;
-  if (kept > 0 && (!RemainingCanHold(kept, kMinTrackBytes) || !animation->AllocTracks(kept))) return 0;
+  if (kept > 0 && !RemainingCanHold(kept, kMinTrackBytes)) return Refuse(*this, "animation.trackCount");
+  if (kept > 0 && !animation->AllocTracks(kept)) return RefuseAllocation(*this);
   for (int32_t j = 0; j < stored; ++j) {
-    if (!ReadTrackRecord(j < kept ? &animation->tracks[j] : nullptr)) return 0;
+    if (!ReadTrackRecord(j < kept ? &animation->tracks[j] : nullptr)) return kSceneFileFailed;
   }
   return 1;
 }
@@ -306,8 +325,10 @@ int SceneFile::ReadTrackRecord(AnimTrack* track) {
   auto rotation = [this](RotationKey& k) { return ReadF32(k.time) && ReadQuat(k.rotation); };
   auto scale = [this](ScaleKey& k) { return ReadF32(k.time) && ReadVec3(k.scale); };
   return ReadKeyList(*this, track, &AnimTrack::AllocPositionKeys, &AnimTrack::positionKeys, 16, position) &&
-         ReadKeyList(*this, track, &AnimTrack::AllocRotationKeys, &AnimTrack::rotationKeys, 20, rotation) &&
-         ReadKeyList(*this, track, &AnimTrack::AllocScaleKeys, &AnimTrack::scaleKeys, 16, scale);
+                 ReadKeyList(*this, track, &AnimTrack::AllocRotationKeys, &AnimTrack::rotationKeys, 20, rotation) &&
+                 ReadKeyList(*this, track, &AnimTrack::AllocScaleKeys, &AnimTrack::scaleKeys, 16, scale)
+             ? 1
+             : kSceneFileFailed;
 }
 
 // ---- sections ---------------------------------------------------------------
@@ -369,7 +390,7 @@ int SceneFile::CountMeshes(const SceneFileHeader& header) {
   model.cornerTotal = 0;
   if (!CountSection(*this, model.meshPos, kHeaderMeshes,
                     [&] { return ReadMesh(*this, header, nullptr, cornerRun); })) {
-    return 0;
+    return kSceneFileFailed;
   }
   model.cornerTotal = int32_t(std::clamp<int64_t>(cornerRun, std::numeric_limits<int32_t>::min(),
                                                   std::numeric_limits<int32_t>::max()));

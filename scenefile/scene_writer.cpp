@@ -188,7 +188,7 @@ int SceneFile::WriteMaterials(SceneOutput& out, SceneFileHeader& header) {
 int SceneFile::WriteCurrentVersion(plat::File* file, SceneFileHeader& header) {
   SceneOutput out;
   SectionSequence sections{out, header, kHeaderSlots};
-  if (!sections.Begin(file, 31, exportVertexColors == 1)) return 0;
+  if (!sections.Begin(file, 31, exportVertexColors == 1)) return kSceneFileFailed;
   const uint32_t flags = header.slots[kSlotFlags];
   sections.Next([&] { return WriteLights(out, *this); });
   sections.Next([&] { return WriteCameras(out, *this); });

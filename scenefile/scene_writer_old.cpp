@@ -40,18 +40,18 @@ struct GroupIndex {
     for (int32_t m = 0; m < (model.meshes ? model.meshCount : 0); ++m) {
       polygons += model.meshes[m].polygons ? WrittenCount(model.meshes[m].polygonCount) : 0;
     }
-    if (polygons > uint64_t(INT32_MAX)) return 0;
+    if (polygons > uint64_t(INT32_MAX)) return kSceneFileFailed;
     first = static_cast<int32_t*>(ModelAllocate((size_t(groupCount) + 1) * sizeof(int32_t)));
-    if (!first) return 0;
+    if (!first) return kSceneFileFailed;
     for (int32_t j = 0; j <= groupCount; ++j) first[j] = 0;
     ForEachPolygon(model, [&](int32_t group, PolygonRef) { ++first[group + 1]; });
     for (int32_t j = 0; j < groupCount; ++j) first[j + 1] += first[j];
     const size_t total = size_t(first[groupCount]);
     if (total == 0) return 1;
     refs = static_cast<PolygonRef*>(ModelAllocate(total * sizeof(PolygonRef)));
-    if (!refs) return 0;
+    if (!refs) return kSceneFileFailed;
     int32_t* next = static_cast<int32_t*>(ModelAllocate(size_t(groupCount) * sizeof(int32_t)));
-    if (!next) return 0;
+    if (!next) return kSceneFileFailed;
     for (int32_t j = 0; j < groupCount; ++j) next[j] = first[j];
     ForEachPolygon(model, [&](int32_t group, PolygonRef ref) { refs[next[group]++] = ref; });
     ModelRelease(next);
@@ -173,10 +173,10 @@ int SceneFile::WriteMaterialsOld(SceneOutput& out, SceneFileHeader& header) {
 int SceneFile::WriteOldVersion(plat::File* file, SceneFileHeader& header) {
   SceneOutput out;
   SectionSequence sections{out, header, kHeaderSlots};
-  if (!sections.Begin(file, 9, exportVertexColors == 1)) return 0;
+  if (!sections.Begin(file, 9, exportVertexColors == 1)) return kSceneFileFailed;
   const uint32_t flags = header.slots[kSlotFlags];
   GroupIndex index;
-  if (!index.Build(model)) return 0;
+  if (!index.Build(model)) return kSceneFileFailed;
   sections.Next([&] {
     out.U32(0);  // lights
     return 0;

@@ -21,7 +21,7 @@ void WriteTextureName(SceneOutput& out, const NameString& stored) {
 }
 
 int SceneFile::TextureFileName(const char* path, char (&out)[kNameCapacity]) {
-  if (!path) return 0;
+  if (!path) return kSceneFileFailed;
   out[0] = 0;
   PathFileNameWithExtA(path, out, kNameCapacity);
   return 1;
@@ -187,10 +187,10 @@ bool SectionSequence::Begin(plat::File* file, uint32_t version, bool colors) {
 }
 
 int SectionSequence::Finish() {
-  if (out.Failed()) return 0;
+  if (out.Failed()) return kSceneFileFailed;
   header.slots[kSlotSize] = out.Position();
   for (int i = 0; i < sections; ++i) header.slots[4 + 2 * i] = uint32_t(counts[i]);
-  return out.RewriteHeader(header, slotCount) ? 1 : 0;
+  return out.RewriteHeader(header, slotCount) ? 1 : kSceneFileFailed;
 }
 
 void WriteStringSection(SceneOutput& out, SceneFile& file) {

@@ -164,7 +164,16 @@ int Import(Host& host, const Settings& s) {
   Node* doc = host.NewDocument();
   const Int32 answer =
       host.Load(*taker, path, doc, SCENEFILTER_OBJECTS | SCENEFILTER_MATERIALS | SCENEFILTER_PROGRESSALLOWED);
-  if (answer != FILEERROR_NONE) return Error(1, "import of " + s.input + " failed: the filter answered " + FileErrorName(answer));
+  if (answer != FILEERROR_NONE) {
+    // The plug-in's reader cannot be asked from here: the same reader,
+    // linked into qbhost, reads the file again and names the check that
+    // refuses it (nothing when it reads it, as when an injected fault failed
+    // the import).
+    std::string message = "import of " + s.input + " failed: the filter answered " + FileErrorName(answer);
+    const std::string refusal = DescribeRefusal(path);
+    if (!refusal.empty()) message += "; the reader refuses the file: " + refusal;
+    return Error(1, message);
+  }
   // The JSON of a large scene is many times the size of the scene file: it
   // is written only when asked for, in place of the outline for "-o -".
   if (s.output != "-") {

@@ -39,7 +39,26 @@ int32_t Frames(const ModelAnimation& animation) {
   return frames;
 }
 
+// Loads the file as a scene filter does; the reader moves into the scene's
+// directory, the caller stays where it was.
+int LoadInPlace(SceneFile& file, const std::u16string& path) {
+  char16_t current[4096];
+  const int currentLength = plat::CurrentDirectory(current, 4096);
+  const int result = file.Load(path.c_str());
+  if (currentLength > 0 && currentLength < 4096) plat::ChangeDirectory(current);
+  return result;
+}
+
 }  // namespace
+
+std::string DescribeRefusal(const std::u16string& path) {
+  SceneFile file;
+  const int result = LoadInPlace(file, path);
+  file.model.Clear();
+  if (result == kSceneFileRead) return "";
+  return std::string(file.refusal.check ? file.refusal.check : "an unnamed check") + " at byte " +
+         std::to_string(file.refusal.offset);
+}
 
 std::string DescribeSceneFile(const std::u16string& path) {
   plat::File* handle = plat::OpenFile(path.c_str(), plat::OpenMode::Read);
@@ -48,12 +67,8 @@ std::string DescribeSceneFile(const std::u16string& path) {
   plat::CloseFile(handle);
   std::string text = Count(bytes, "byte", "bytes");
 
-  // The reader moves into the scene's directory; the caller stays where it was.
-  char16_t current[4096];
-  const int currentLength = plat::CurrentDirectory(current, 4096);
   SceneFile file;
-  const int result = file.Load(path.c_str());
-  if (currentLength > 0 && currentLength < 4096) plat::ChangeDirectory(current);
+  const int result = LoadInPlace(file, path);
   if (result != kSceneFileRead) {
     file.model.Clear();
     return text + "; the reader refuses it: " + RefusalReason(result);

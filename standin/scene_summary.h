@@ -14,4 +14,10 @@ namespace standin {
 // for a file that cannot be opened.
 std::string DescribeSceneFile(const std::u16string& path);
 
+// The check of the project's reader that refuses the scene file at path,
+// read as DescribeSceneFile reads it: "<check> at byte <offset>" (the
+// reader's first refusal, scenefile/refusal.h), or empty when the reader
+// reads the file.
+std::string DescribeRefusal(const std::u16string& path);
+
 }  // namespace standin
