@@ -6,6 +6,7 @@
 // begins where pass 1 found it; an animation keeps the track count it was
 // given, whatever it stores.
 #include "scenefile/chunked_internal.h"
+#include "scenefile/record_fields.h"
 
 namespace {
 
@@ -16,11 +17,9 @@ int AnimationRecord(SceneFile& file, ModelAnimation* record) {
   ModelAnimation scratch{};
   ModelAnimation& animation = record ? *record : scratch;
   int32_t tracks = 0;
-  if (!file.ReadString(animation.name) || !file.ReadU32(animation.reserved) ||
-      !file.ReadF32(animation.startFrame) || !file.ReadF32(animation.endFrame) ||
-      !file.ReadF32(animation.frameRate) || !file.ReadI32(tracks)) {
-    return 0;
-  }
+  FieldReader reader{file};
+  AnimationHeadFields(reader, animation);
+  if (!reader.Result() || !file.ReadI32(tracks)) return 0;
   for (int32_t j = 0; j < tracks; ++j) {
     AnimTrack* track = animation.tracks && j < animation.trackCount ? &animation.tracks[j] : nullptr;
     if (!file.ReadTrackRecord(track)) return 0;

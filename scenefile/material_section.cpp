@@ -5,6 +5,7 @@
 
 #include "model/path_utils.h"
 #include "platform/platform.h"
+#include "scenefile/record_fields.h"
 #include "scenefile/scene_file.h"
 #include "scenefile/section_pass.h"
 
@@ -17,6 +18,15 @@ constexpr uint32_t kMinLayerBytesOld = 20;
 constexpr uint32_t kMinEntryBytes = 14;  // empty name and three values
 
 uint32_t VersionOf(const SceneFileHeader& header) { return header.slots[kSlotVersion]; }
+
+// The head of a layer of versions 31 and later as read, before the layer is
+// made.
+struct LayerHead {
+  int32_t key;
+  int32_t kind;
+  uint32_t flags;
+  Vec3f layerTransform[3];
+};
 
 // The stored text itself, or the scene directory followed by the stored
 // name's file name and extension.
@@ -49,6 +59,12 @@ struct LayerReading {
     return 1;
   }
 
+  // A reader of field lists that stores texture names resolved when the
+  // layer is kept.
+  FieldReader Fields(const MaterialLayer* layer) const {
+    return FieldReader{file, &header, layer ? sceneDirectory : nullptr};
+  }
+
   // Kind 4 of versions 31 and later: a counted entry list.
   int EntryList(MaterialLayer* layer) const {
     int32_t count;
@@ -58,13 +74,11 @@ struct LayerReading {
       if (!file.RemainingCanHold(count, kMinEntryBytes)) return 0;
       if (made > 0 && !layer->AllocTextureEntries(made)) return 0;
     }
+    FieldReader reader = Fields(layer);
     for (int32_t e = 0; e < count; ++e) {
       LayerTextureEntry scratch;
-      LayerTextureEntry& entry = layer ? layer->body.kind4.entries[e] : scratch;
-      if (!Texture(layer ? &entry.name : nullptr) || !file.ReadI32(entry.reserved0) ||
-          !file.ReadI32(entry.reserved1) || !file.ReadF32(entry.reserved2)) {
-        return 0;
-      }
+      TextureEntryFields(reader, layer ? layer->body.kind4.entries[e] : scratch);
+      if (!reader.ok) return reader.Result();
     }
     return 1;
   }
@@ -118,74 +132,49 @@ struct LayerReading {
     MaterialLayer& l = layer ? *layer : scratch;
     // In the older form every body of kinds 1 to 7 starts with the flags.
     if (!newForm && kind >= 1 && kind <= 7 && !file.ReadU32(l.flags)) return 0;
-    auto name = [&](NameString& destination) { return Texture(layer ? &destination : nullptr); };
-    switch (kind) {
-      case 1: {
-        FileLayerBody& b = l.body.file;
-        return name(b.fileName) && file.ReadI32(b.reserved0) && file.ReadF32(b.reserved1) &&
-               file.ReadF32(b.reserved2);
-      }
-      case 2: {
-        Kind2LayerBody& b = l.body.kind2;
-        return name(b.fileName) && file.ReadI32(b.reserved0) && file.ReadF32(b.reserved1) &&
-               file.ReadF32(b.reserved2) && file.ReadF32(b.reserved3) && file.ReadF32(b.reserved4) &&
-               file.ReadI32(b.reserved5) && file.ReadI32(b.reserved6);
-      }
-      case 3: {
-        Kind3LayerBody& b = l.body.kind3;
-        return name(b.fileName) && file.ReadI32(b.reserved0) && file.ReadF32(b.reserved1) &&
-               file.ReadF32(b.reserved2) && file.ReadI32(b.reserved3);
-      }
-      case 4:
-        return newForm ? EntryList(layer) : ThreeEntries(layer);
-      case 5:
-        return SixNames(layer);
-      case 6:
-      case 7:
-        return name(l.body.named.fileName) && file.ReadI32(l.body.named.reserved0);
-      default:
-        return 1;  // no body: the layer keeps its creation values
-    }
+    if (kind == 4) return newForm ? EntryList(layer) : ThreeEntries(layer);
+    if (kind == 5) return SixNames(layer);
+    // Kinds 1, 2, 3, 6 and 7; any other kind has no body and the layer keeps
+    // its creation values.
+    FieldReader reader = Fields(layer);
+    FileLayerBodyFields(reader, kind, l.body);
+    return reader.Result();
   }
 
   // One layer: its head, the layer made in slot j of the material, its body.
   int Layer(ModelMaterial* material, int32_t slot, LayerKeys& keys) const {
-    int32_t key, kind;
-    uint32_t flags;
-    Vec3f transform[3];
-    if (!file.ReadI32(key) || !file.ReadI32(kind)) return 0;
+    LayerHead head;
     if (newForm) {
-      if (!file.ReadU32(flags)) return 0;
-      for (Vec3f& v : transform) {
-        if (!file.ReadBytes(&v, sizeof v)) return 0;
-      }
-    } else if (!file.Skip(8) || !file.ReadU32(flags)) {
+      FieldReader reader{file};
+      LayerHeadFields(reader, head);
+      if (!reader.ok) return reader.Result();
+    } else if (!file.ReadI32(head.key) || !file.ReadI32(head.kind) || !file.Skip(8) ||
+               !file.ReadU32(head.flags)) {
       return 0;
     }
     MaterialLayer* layer = nullptr;
     if (material) {
       // Null also for a key that an earlier layer of the material holds.
-      layer = material->CreateLayer(slot, key, kind, &keys);
+      layer = material->CreateLayer(slot, head.key, head.kind, &keys);
       if (!layer) return 0;
       if (newForm) {
-        layer->flags = flags;
-        std::memcpy(layer->layerTransform, transform, sizeof transform);
+        layer->flags = head.flags;
+        std::memcpy(layer->layerTransform, head.layerTransform, sizeof head.layerTransform);
       } else {
-        layer->flags = flags | kOldLayerFlags;
+        layer->flags = head.flags | kOldLayerFlags;
       }
     }
-    return Body(layer, kind);
+    return Body(layer, head.kind);
   }
 
   int Material(ModelMaterial* material) const {
     ModelMaterial scratch;
     ModelMaterial& m = material ? *material : scratch;
     int32_t layerCount;
-    if (!file.ReadString(m.name) || !file.ReadI32(m.reserved0) || !file.ReadRgba(m.diffuse)) return 0;
-    for (Rgba& color : m.extraColors) {
-      if (!file.ReadRgba(color)) return 0;
-    }
-    if (!file.ReadF32(m.reserved1) || !file.ReadF32(m.reserved2) || !file.ReadI32(layerCount)) return 0;
+    FieldReader reader{file};
+    MaterialHeadFields(reader, m);
+    if (!reader.ok) return reader.Result();
+    if (!file.ReadI32(layerCount)) return 0;
     LayerKeys keys;
     // The counting pass: what the layers will cost, against the budget.
     if (!material && layerCount > 0 && !ModelBudgetPlan(uint64_t(layerCount) * sizeof(MaterialLayer))) {

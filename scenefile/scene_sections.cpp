@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "model/buffers.h"
+#include "scenefile/record_fields.h"
 #include "scenefile/scene_file.h"
 #include "scenefile/section_pass.h"
 
@@ -147,35 +148,34 @@ int ReadMesh(SceneFile& file, const SceneFileHeader& header, ModelMesh* mesh, in
 int SceneFile::ReadLightRecord(const SceneFileHeader& header, ModelLight* light) {
   ModelLight scratch;
   ModelLight& l = light ? *light : scratch;
-  if (!ReadString(l.name)) return 0;
-  if (VersionOf(header) < 30) return ReadI32(l.kind) && ReadVec3(l.transform.origin) && ReadRgba(l.color);
-  return ReadI32(l.tag) && ReadI32(l.kind) && ReadTransform(l.transform) &&
-         ReadF32(l.innerConeAngle) && ReadF32(l.outerConeAngle) && ReadF32(l.reserved0) &&
-         ReadF32(l.reserved1) && ReadF32(l.intensity) && ReadRgba(l.color) &&
-         ReadF32(l.reserved2) && ReadF32(l.reserved3);
+  if (VersionOf(header) < 30) {
+    return ReadString(l.name) && ReadI32(l.kind) && ReadVec3(l.transform.origin) && ReadRgba(l.color);
+  }
+  FieldReader reader{*this};
+  LightFields(reader, l);
+  return reader.Result();
 }
 
 int SceneFile::ReadCameraRecord(const SceneFileHeader& header, ModelCamera* camera) {
   ModelCamera scratch;
   ModelCamera& c = camera ? *camera : scratch;
-  if (!ReadString(c.name)) return 0;
-  if (VersionOf(header) < 30) {
-    if (!ReadI32(c.kind) || !ReadVec3(c.transform.xAxis) || !ReadVec3(c.transform.yAxis) ||
-        !ReadVec3(c.transform.zAxis) || !ReadVec3(c.transform.origin)) {
-      return 0;
-    }
-  } else if (!ReadI32(c.tag) || !ReadI32(c.kind) || !ReadTransform(c.transform)) {
-    return 0;
+  if (VersionOf(header) >= 30) {
+    FieldReader reader{*this};
+    CameraFields(reader, c);
+    return reader.Result();
   }
-  return ReadF32(c.fieldOfView) && ReadF32(c.nearClip) && ReadF32(c.farClip);
+  return ReadString(c.name) && ReadI32(c.kind) && ReadVec3(c.transform.xAxis) &&
+         ReadVec3(c.transform.yAxis) && ReadVec3(c.transform.zAxis) && ReadVec3(c.transform.origin) &&
+         ReadF32(c.fieldOfView) && ReadF32(c.nearClip) && ReadF32(c.farClip);
 }
 
 int SceneFile::ReadGroupRecord(const SceneFileHeader& header, ModelGroup* group) {
   ModelGroup scratch;
   ModelGroup& g = group ? *group : scratch;
-  if (!ReadString(g.name)) return 0;
-  if (VersionOf(header) < 30) return 1;
-  return ReadI32(g.reserved) && ReadI32(g.parent) && ReadTransform(g.transform);
+  if (VersionOf(header) < 30) return ReadString(g.name);
+  FieldReader reader{*this};
+  GroupFields(reader, g);
+  return reader.Result();
 }
 
 int SceneFile::ReadVertexRecord(const SceneFileHeader& header, ModelVertex* vertex) {
@@ -268,14 +268,15 @@ int SceneFile::ReadBoneRecord(const SceneFileHeader& header, ModelBone* bone) {
   ModelBone scratch;
   ModelBone& b = bone ? *bone : scratch;
   const uint32_t version = VersionOf(header);
-  if (!ReadString(b.name) || !ReadI32(b.parent)) return 0;
   if (version >= 30) {
-    if (!ReadTransform(b.transform)) return 0;
-  } else {
-    b.transform.scale = {1, 1, 1};
-    if (!ReadVec3(b.transform.origin) || !ReadQuat(b.transform.rotation)) return 0;
-    if (version >= 9 && !ReadVec3(b.transform.scale)) return 0;
+    FieldReader reader{*this};
+    BoneFields(reader, b);
+    return reader.Result();
   }
+  if (!ReadString(b.name) || !ReadI32(b.parent)) return 0;
+  b.transform.scale = {1, 1, 1};
+  if (!ReadVec3(b.transform.origin) || !ReadQuat(b.transform.rotation)) return 0;
+  if (version >= 9 && !ReadVec3(b.transform.scale)) return 0;
   return ReadRgba(b.color);
 }
 
@@ -283,10 +284,9 @@ int SceneFile::ReadAnimationRecord(ModelAnimation* animation, int32_t tracksKept
   ModelAnimation scratch;
   ModelAnimation& a = animation ? *animation : scratch;
   int32_t stored;
-  if (!ReadString(a.name) || !ReadU32(a.reserved) || !ReadF32(a.startFrame) ||
-      !ReadF32(a.endFrame) || !ReadF32(a.frameRate) || !ReadI32(stored)) {
-    return 0;
-  }
+  FieldReader reader{*this};
+  AnimationHeadFields(reader, a);
+  if (!reader.Result() || !ReadI32(stored)) return 0;
   // Tracks are made here, as many as are stored and kept: one per bone
   // for every animation before reading would grow with animations times
   // bones, not with the file.

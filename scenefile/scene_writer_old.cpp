@@ -194,9 +194,12 @@ int SceneFile::WriteOldVersion(plat::File* file, SceneFileHeader& header) {
   sections.Next([&] { return WriteMeshBlocks(out, *this, index); });
   sections.Next([&] {
     return WriteBoneSection(out, *this, [&](const ModelBone& bone) {
+      WriteString(out, bone.name.narrow);
+      out.I32(bone.parent);
       out.Vec3(bone.transform.origin);
       out.Quat(bone.transform.rotation);
       out.Vec3(bone.transform.scale);
+      out.Color(bone.color);
     });
   });
   sections.Next([&] { return WriteAnimationSection(out, *this); });

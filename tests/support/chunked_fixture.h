@@ -123,7 +123,7 @@ struct FixLayer {
   int32_t key = 0;
   int32_t kind = 0;
   uint32_t flags = 0;
-  Vec3f transform[3] = {};
+  Vec3f layerTransform[3] = {};
   std::vector<std::u16string> names;  // the body's texture names in order
   std::vector<uint32_t> words;        // the body's other 4-byte fields in order
   std::optional<uint32_t> entryCount; // kind 4: the stored entry count
