@@ -51,14 +51,6 @@ struct LayerReading {
   const char16_t* sceneDirectory;  // null in the counting pass
   int32_t emptyEntryCount;
 
-  // Reads one texture name; with a destination, stores it resolved.
-  int Texture(NameString* destination) const {
-    NameString stored;
-    if (!file.ReadString(stored)) return 0;
-    if (destination) file.ResolveTexturePath(*destination, sceneDirectory, stored.wide, header);
-    return 1;
-  }
-
   // A reader of field lists that stores texture names resolved when the
   // layer is kept.
   FieldReader Fields(const MaterialLayer* layer) const {
@@ -88,33 +80,15 @@ struct LayerReading {
   int ThreeEntries(MaterialLayer* layer) const {
     LayerTextureEntry scratch[3];
     if (layer && !layer->AllocTextureEntries(3)) return 0;
-    LayerTextureEntry* entries = layer ? layer->body.kind4.entries : scratch;
-    for (int e = 0; e < 3; ++e) {
-      if (!Texture(layer ? &entries[e].name : nullptr)) return 0;
-    }
-    for (int e = 0; e < 3; ++e) {
-      if (!file.ReadI32(entries[e].reserved0)) return 0;
-    }
-    for (int e = 0; e < 3; ++e) {
-      if (!file.ReadI32(entries[e].reserved1)) return 0;
-    }
-    if (!file.Skip(12)) return 0;
-    for (int e = 0; e < 3; ++e) {
-      if (!file.ReadF32(entries[e].reserved2)) return 0;
-    }
-    return 1;
+    FieldReader reader = Fields(layer);
+    OldEntryFields(reader, layer ? layer->body.kind4.entries : scratch);
+    return reader.Result();
   }
 
-  // Kind 5: six file names. In the newer form they are kept only all
-  // together (version 33 and above, every file there).
+  // Kind 5 of versions 31 and later: six file names, kept only all together
+  // (version 33 and above, every file there).
   int SixNames(MaterialLayer* layer) const {
     NameString* names = layer ? layer->body.kind5.fileNames : nullptr;
-    if (!newForm) {
-      for (int i = 0; i < 6; ++i) {
-        if (!Texture(names ? &names[i] : nullptr)) return 0;
-      }
-      return 1;
-    }
     NameString stored[6];
     for (NameString& name : stored) {
       if (!file.ReadString(name)) return 0;
@@ -133,11 +107,15 @@ struct LayerReading {
     // In the older form every body of kinds 1 to 7 starts with the flags.
     if (!newForm && kind >= 1 && kind <= 7 && !file.ReadU32(l.flags)) return 0;
     if (kind == 4) return newForm ? EntryList(layer) : ThreeEntries(layer);
-    if (kind == 5) return SixNames(layer);
-    // Kinds 1, 2, 3, 6 and 7; any other kind has no body and the layer keeps
-    // its creation values.
+    if (kind == 5 && newForm) return SixNames(layer);
+    // Kinds 1, 2, 3, 5 (older form), 6 and 7; any other kind has no body and
+    // the layer keeps its creation values.
     FieldReader reader = Fields(layer);
-    FileLayerBodyFields(reader, kind, l.body);
+    if (kind == 5) {
+      SixFileNamesFields(reader, l.body.kind5);
+    } else {
+      FileLayerBodyFields(reader, kind, l.body);
+    }
     return reader.Result();
   }
 

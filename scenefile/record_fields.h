@@ -13,16 +13,18 @@
 //   Transform(NodeTransform)                     38 f32 in field order
 //   Text(name)                                   a stored string
 //   Texture(name)                                a texture file name
+//   Unused(n, field)                             n bytes of no meaning
 // Counts and the arrays they size are not in the lists: what is counted and
 // how it is checked differs between the directions.
 //
 // Lists here: the records of versions 30 and later (lights, cameras, groups,
 // bones, the head of an animation) and of the material section of 31 and
 // later (the head of a material, the head of a layer, a kind-4 entry, and
-// the bodies of kinds 1, 2, 3, 6 and 7, which versions 30 and below store
-// alike after the body flags). Older record forms, the vertex, polygon and
-// key records read in the hot loops, and the bodies of kinds 4 and 5 (whose
-// reading differs from the writing beyond the layout) keep their own code.
+// the bodies of kinds 1, 2, 3, 5, 6 and 7, which versions 30 and below store
+// alike after the body flags), and the kind-4 body of versions 30 and below.
+// The other older record forms, the vertex, polygon, UV and key records read
+// in the hot loops, and the reading of the kind-5 body of versions 31 and
+// later (whose names are resolved all together) keep their own code.
 #pragma once
 
 #include <cstdint>
@@ -154,6 +156,24 @@ bool FileLayerBodyFields(Io& io, int32_t kind, Body& b) {
   }
 }
 
+// The six names of a kind-5 layer (b a SixFileLayerBody); versions 31 and
+// later store them alike, but the reader resolves them together there.
+template <class Io, class Six>
+void SixFileNamesFields(Io& io, Six& b) {
+  for (auto& name : b.fileNames) io.Texture(name, "layer.kind5.fileName");
+}
+
+// Versions 30 and below: the three entries of a kind-4 layer (entries points
+// to three), their names first, then their values field by field.
+template <class Io, class Entry>
+void OldEntryFields(Io& io, Entry* entries) {
+  for (int e = 0; e < 3; ++e) io.Texture(entries[e].name, "entry.name");
+  for (int e = 0; e < 3; ++e) io.I32(entries[e].reserved0, "entry.reserved0");
+  for (int e = 0; e < 3; ++e) io.I32(entries[e].reserved1, "entry.reserved1");
+  io.Unused(12, "entries.unused");
+  for (int e = 0; e < 3; ++e) io.F32(entries[e].reserved2, "entry.reserved2");
+}
+
 // The reader's side of a field list: each field read at the cursor, checked
 // against the bytes that remain by the read primitives. The first field that
 // fails goes through Refused and the fields after it are not read (the cursor
@@ -194,6 +214,9 @@ struct FieldReader {
   }
   void Text(NameString& v, const char* field) {
     if (ok && !file.ReadString(v)) Refused(field);
+  }
+  void Unused(uint32_t n, const char* field) {
+    if (ok && !file.Skip(n)) Refused(field);
   }
   // Reads the stored name and, with a scene directory, stores it resolved
   // (SceneFile::ResolveTexturePath).

@@ -161,7 +161,7 @@ int SceneFile::WriteMaterials(SceneOutput& out, SceneFileHeader& header) {
       out.U32(uint32_t(entries));
       for (int32_t e = 0; e < entries; ++e) TextureEntryFields(writer, body.entries[e]);
     } else if (layer.kind == 5) {
-      for (const NameString& name : layer.body.kind5.fileNames) WriteTextureName(out, name);
+      SixFileNamesFields(writer, layer.body.kind5);
     } else {
       WriteFileLayerBody(out, layer);
     }

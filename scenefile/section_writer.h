@@ -32,6 +32,10 @@ struct FieldWriter {
   void Transform(const NodeTransform& v, const char*) { out.Transform(v); }
   void Text(const NameString& v, const char*) { WriteString(out, v.narrow); }
   void Texture(const NameString& v, const char*) { WriteTextureName(out, v); }
+  // n / 4 zero u32.
+  void Unused(uint32_t n, const char*) {
+    for (uint32_t i = 0; i < n / 4; ++i) out.U32(0);
+  }
 };
 
 // A count as written: 0 for a negative one.

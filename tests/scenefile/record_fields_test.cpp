@@ -1,11 +1,13 @@
-// The record field lists: each record kind filled with a value of its own
-// per field, written by the writers' side of its list, read back by the
-// record reader, and compared field by field by name; every cut of the
-// written record is refused.
+// The record field lists: each record kind (the material layers in the
+// forms of versions 31 and 30) filled with a value of its own per field,
+// written by the writers' side of its list, read back by the record reader,
+// and compared field by field by name; every cut of the written record is
+// refused.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +47,7 @@ struct FieldFiller {
   void Text(NameString& s, const char*) { s.SetWide((u"text" + Number(++n)).c_str()); }
   // A bare file name: the writers store texture names without a directory.
   void Texture(NameString& s, const char*) { s.SetWide((u"tex" + Number(++n) + u".png").c_str()); }
+  void Unused(uint32_t, const char*) {}
 
   static std::u16string Number(int i) {
     std::u16string digits;
@@ -72,6 +75,7 @@ struct FieldCollector {
   void Transform(const NodeTransform& v, const char* f) { Add(v, f); }
   void Text(const NameString& s, const char* f) { fields.emplace_back(f, s.narrow); }
   void Texture(const NameString& s, const char* f) { fields.emplace_back(f, s.narrow); }
+  void Unused(uint32_t, const char*) {}
 };
 
 constexpr uint32_t kVersion = 31;
@@ -115,49 +119,78 @@ struct Case {
   std::function<void()> release = [] {};
 };
 
-// A material holding one layer of the kind, with two entries for kind 4.
+// A material holding one layer of the kind in the form of the version,
+// with three entries for kind 4.
 struct LayerRecords {
+  uint32_t version;
   ModelMaterial material{};
   MaterialLayer layer{};
-  LayerTextureEntry entries[2] = {};
+  LayerTextureEntry entries[3] = {};
   ModelMaterial back{};
 
-  explicit LayerRecords(int32_t kind) {
+  LayerRecords(int32_t kind, uint32_t formVersion) : version(formVersion) {
     FieldFiller fill;
     MaterialHeadFields(fill, material);
     LayerHeadFields(fill, layer);
     layer.kind = kind;
-    FileLayerBodyFields(fill, kind, layer.body);
-    for (LayerTextureEntry& e : entries) TextureEntryFields(fill, e);
+    Body(fill, layer, entries);
+  }
+
+  bool Newer() const { return version >= 31; }
+
+  // The body of the layer's kind, kind-4 entries from entries.
+  template <class Io, class Layer, class Entry>
+  void Body(Io& io, Layer& l, Entry* kind4) const {
+    if (FileLayerBodyFields(io, l.kind, l.body)) return;
+    if (l.kind == 5) {
+      SixFileNamesFields(io, l.body.kind5);
+    } else if (l.kind == 4 && Newer()) {
+      for (int e = 0; e < 3; ++e) TextureEntryFields(io, kind4[e]);
+    } else if (l.kind == 4) {
+      OldEntryFields(io, kind4);
+    }
   }
 
   void Write(FieldWriter& writer, SceneOutput& out) const {
     MaterialHeadFields(writer, material);
     out.U32(1);
-    LayerHeadFields(writer, layer);
-    if (!FileLayerBodyFields(writer, layer.kind, layer.body) && layer.kind == 4) {
-      out.U32(2);
-      for (const LayerTextureEntry& e : entries) TextureEntryFields(writer, e);
+    if (Newer()) {
+      LayerHeadFields(writer, layer);
+    } else {
+      out.I32(layer.key);
+      out.I32(layer.kind);
+      out.U32(0);
+      out.U32(0);
+      out.U32(layer.flags);
+      out.U32(layer.flags);  // the body flags
     }
+    if (Newer() && layer.kind == 4) out.U32(3);
+    Body(writer, layer, entries);
   }
 
   int Read(SceneFile& file) {
     back.FreeLayers();
-    return file.ReadMaterialRecord(HeaderOfVersion(), &back, u"", 0);
+    SceneFileHeader header = {};
+    header.slots[kSlotVersion] = version;
+    file.model.version = int32_t(version);
+    return file.ReadMaterialRecord(header, &back, u"", 0);
   }
 
   void Collect(FieldCollector& c, bool readBack) const {
     const ModelMaterial& m = readBack ? back : material;
     MaterialHeadFields(c, m);
     const MaterialLayer* l = readBack ? (m.layers && m.layerCount == 1 ? m.layers[0] : nullptr) : &layer;
-    if (!l) {
-      c.fields.emplace_back("no layer", "");
+    if (!l || (readBack && l->kind == 4 && l->body.kind4.entryCount != 3)) {
+      c.fields.emplace_back("no layer or entries", "");
       return;
     }
-    LayerHeadFields(c, *l);
-    if (FileLayerBodyFields(c, l->kind, l->body) || l->kind != 4) return;
-    const EntryLayerBody& body = readBack ? l->body.kind4 : EntryLayerBody{2, const_cast<LayerTextureEntry*>(entries)};
-    for (int32_t e = 0; e < body.entryCount; ++e) TextureEntryFields(c, body.entries[e]);
+    if (Newer()) {
+      LayerHeadFields(c, *l);
+    } else {
+      c.I32(l->key, "layer.key");
+      c.I32(l->kind, "layer.kind");
+    }
+    Body(c, *l, readBack && l->kind == 4 ? static_cast<const LayerTextureEntry*>(l->body.kind4.entries) : entries);
   }
 };
 
@@ -174,8 +207,10 @@ TEST(RecordFields, EveryFieldReadsBackWhatTheWriterWrote) {
   GroupFields(fill, group);
   BoneFields(fill, bone);
   AnimationHeadFields(fill, animation);
-  LayerRecords layers[] = {LayerRecords(1), LayerRecords(2), LayerRecords(3),
-                           LayerRecords(4), LayerRecords(6), LayerRecords(7)};
+  std::vector<std::unique_ptr<LayerRecords>> layers;
+  for (uint32_t version : {31u, 30u}) {
+    for (int32_t kind : {1, 2, 3, 4, 5, 6, 7}) layers.push_back(std::make_unique<LayerRecords>(kind, version));
+  }
   const SceneFileHeader header = HeaderOfVersion();
 
   std::vector<Case> cases = {
@@ -199,8 +234,9 @@ TEST(RecordFields, EveryFieldReadsBackWhatTheWriterWrote) {
        [&](SceneFile& f) { return f.ReadAnimationRecord(&animationBack, 0); },
        [&](FieldCollector& c, bool back) { AnimationHeadFields(c, back ? animationBack : animation); }},
   };
-  for (LayerRecords& r : layers) {
-    cases.push_back({"material with a layer", [&r](FieldWriter& w, SceneOutput& out) { r.Write(w, out); },
+  for (const std::unique_ptr<LayerRecords>& p : layers) {
+    LayerRecords& r = *p;
+    cases.push_back({r.Newer() ? "material with a layer" : "material with a layer, version 30", [&r](FieldWriter& w, SceneOutput& out) { r.Write(w, out); },
                      [&r](SceneFile& f) { return r.Read(f); },
                      [&r](FieldCollector& c, bool back) { r.Collect(c, back); },
                      [&r] { r.back.FreeLayers(); }});
@@ -212,7 +248,7 @@ TEST(RecordFields, EveryFieldReadsBackWhatTheWriterWrote) {
     const std::string bytes = Written(c.write);
     ASSERT_FALSE(bytes.empty());
     ScopedSceneFile file;
-    file.model.version = kVersion;
+    file.model.version = int32_t(kVersion);
     SetSceneBytes(file, bytes);
     ASSERT_EQ(c.read(file), 1);
     EXPECT_EQ(file.cursor, bytes.size());

@@ -33,6 +33,7 @@ struct FixtureFieldWriter {
   void Text(const NameString& text, const char*) { out.String(text.wide, utf16); }
   void Texture(const std::u16string& text, const char* field) { Text(text, field); }
   void Texture(const NameString& text, const char* field) { Text(text.wide, field); }
+  void Unused(uint32_t n, const char*) { out.Raw(std::string(n, '\0')); }
 };
 
 // Appends the fields of a list with the values of stored-order lists in
@@ -60,4 +61,8 @@ struct PulledFieldWriter {
   void F32(float, const char*) { Value(); }
   void Text(const NameString&, const char*) { Name(); }
   void Texture(const NameString&, const char*) { Name(); }
+  // Takes one value per 4 bytes.
+  void Unused(uint32_t n, const char*) {
+    for (uint32_t i = 0; i < n / 4; ++i) Value();
+  }
 };

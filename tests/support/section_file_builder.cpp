@@ -215,16 +215,15 @@ class Writer {
     // The body's fields take the layer's names and values in stored order.
     PulledFieldWriter body{out_, utf16_, l.names, l.values};
     static const MaterialLayer kNoLayer{};
+    static const LayerTextureEntry kNoEntries[3] = {};
     if (FileLayerBodyFields(body, l.kind, kNoLayer.body)) return;
     if (l.kind == 4 && newer) {
       out_.I32(l.storedEntryCount.value_or(int32_t(l.names.size())));
-      const LayerTextureEntry noEntry{};
-      for (size_t e = 0; e < l.names.size(); ++e) TextureEntryFields(body, noEntry);
+      for (size_t e = 0; e < l.names.size(); ++e) TextureEntryFields(body, kNoEntries[0]);
     } else if (l.kind == 4) {
-      for (int e = 0; e < 3; ++e) body.Name();
-      for (int i = 0; i < 12; ++i) body.Value();
+      OldEntryFields(body, kNoEntries);
     } else if (l.kind == 5) {
-      for (int i = 0; i < 6; ++i) body.Name();
+      SixFileNamesFields(body, kNoLayer.body.kind5);
     }
   }
 
