@@ -14,6 +14,7 @@
 #include "bench/standin_session.h"
 #include "bench/synthetic_model.h"
 #include "model/path_utils.h"
+#include "platform/platform.h"
 #include "scenefile/scene_file.h"
 #include "tests/support/saved_scene.h"
 
@@ -183,7 +184,18 @@ void TimeImport(benchmark::State& state, const char* kind, SceneBuilder build, c
 void BM_ImportTriangles(benchmark::State& state) { TimeImport(state, "triangles", TrianglesScene, "per_triangle"); }
 void BM_ImportGroups(benchmark::State& state) { TimeImport(state, "groups", GroupsScene, "per_group"); }
 void BM_ImportMaterials(benchmark::State& state) { TimeImport(state, "materials", MaterialsScene, "per_material"); }
-void BM_ImportBoneChain(benchmark::State& state) { TimeImport(state, "bones", BoneChainScene, "per_bone"); }
+// The chain is a scene the default load budget refuses on purpose: 452 KB on
+// disk (about 4.5 bytes a bone), 350 to 375 MiB of model with one key per
+// frame for every bone, and 27 million keys in the host. It is imported under
+// a budget raised through the setting, as a user with such a scene would.
+void BM_ImportBoneChain(benchmark::State& state) {
+  constexpr char kSetting[] = "QUILLBRIDGE_LOAD_BUDGET_MIB";
+  char16_t before[32] = {};
+  const bool wasSet = plat::GetEnvironment(kSetting, before, 32) > 0;
+  if (!wasSet) plat::SetEnvironment(kSetting, u"1024");
+  TimeImport(state, "bones", BoneChainScene, "per_bone");
+  if (!wasSet) plat::SetEnvironment(kSetting, nullptr);
+}
 
 BENCHMARK(BM_ImportTriangles)->Apply(AtBenchSizes)->UseManualTime();
 BENCHMARK(BM_ImportGroups)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseManualTime();
