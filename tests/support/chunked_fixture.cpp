@@ -175,21 +175,22 @@ std::string FixMaterial(const ModelMaterial& m, const std::vector<FixLayer>& lay
       Listed(m, [](FixtureFieldWriter& io, const ModelMaterial& r) { MaterialHeadFields(io, r); }) +
       FixU32(uint32_t(layers.size()));
   for (const FixLayer& layer : layers) {
-    // The body is written as the test gives it, also when it does not fit
-    // the kind.
     bytes += Listed(layer, [](FixtureFieldWriter& io, const FixLayer& r) { LayerHeadFields(io, r); });
+    // The body's fields take the names and words in stored order.
+    static const MaterialLayer kNoLayer{};
+    static const LayerTextureEntry kNoEntry{};
+    TvxBytes body;
+    PulledFieldWriter fields{body, true, layer.names, layer.words};
     if (layer.kind == 4) {
-      bytes += FixU32(layer.entryCount.value_or(uint32_t(layer.names.size())));
-      for (size_t i = 0; i < layer.names.size(); ++i) {
-        bytes += FixString(layer.names[i]);
-        for (size_t w = 3 * i; w < 3 * i + 3; ++w) {
-          bytes += FixU32(w < layer.words.size() ? layer.words[w] : 0);
-        }
-      }
-      continue;
+      body.U32(layer.entryCount.value_or(uint32_t(layer.names.size())));
+      for (size_t i = 0; i < layer.names.size(); ++i) TextureEntryFields(fields, kNoEntry);
+    } else if (layer.kind == 5) {
+      SixFileNamesFields(fields, kNoLayer.body.kind5);
+    } else if (!FileLayerBodyFields(fields, layer.kind, kNoLayer.body)) {
+      for (const std::u16string& name : layer.names) body.String(name, true);
+      for (uint32_t word : layer.words) body.U32(word);
     }
-    for (const std::u16string& name : layer.names) bytes += FixString(name);
-    for (uint32_t word : layer.words) bytes += FixU32(word);
+    bytes += body.data;
   }
   return bytes;
 }

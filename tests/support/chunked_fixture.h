@@ -118,7 +118,10 @@ std::string FixTrackRecord(const FixTrack& track);
 std::string FixAnimation(const ModelAnimation& animation, const std::vector<FixTrack>& tracks,
                          std::optional<uint32_t> trackCount = std::nullopt);
 
-// A material record of the newer form with its layers.
+// A material record of the newer form with its layers. The body follows
+// the field list of its kind (scenefile/record_fields.h), which takes the
+// names and words in order, empty names and 0 once they run out; a kind with
+// no body gets the names and words as they are.
 struct FixLayer {
   int32_t key = 0;
   int32_t kind = 0;
