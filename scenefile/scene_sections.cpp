@@ -25,7 +25,7 @@ constexpr uint32_t kMinTrackBytes = 12;    // three key counts
 uint32_t VersionOf(const SceneFileHeader& header) { return header.slots[kSlotVersion]; }
 
 // Pass 2 of a section: record i into element i of the array the allocation
-// made.
+// made; then the bytes read so far may go back to the system.
 template <class Record, class ReadOne>
 int FillSection(SceneFile& file, int32_t arrayCount, Record* records, ReadOne readOne) {
   int32_t count;
@@ -33,6 +33,7 @@ int FillSection(SceneFile& file, int32_t arrayCount, Record* records, ReadOne re
   for (int32_t i = 0; i < count; ++i) {
     if (!readOne(&records[i])) return Refuse(file, "section.record");
   }
+  file.GiveBackReadBytes();
   return 1;
 }
 
@@ -120,7 +121,8 @@ int ReadOldPolygon(SceneFile& file, uint32_t version, ModelPolygon* polygon, int
 
 // A mesh record (version 30 and later) or a mesh block (below 30: its group
 // number first). cornerRun counts the corners of every polygon so far. The
-// polygons' index buffers share the blocks of one pool.
+// polygons' index buffers and channel arrays share the blocks of one pool;
+// in the second pass the bytes read may go back to the system as it goes.
 int ReadMesh(SceneFile& file, const SceneFileHeader& header, ModelMesh* mesh, int64_t& cornerRun) {
   const uint32_t version = VersionOf(header);
   CornerPool pool;
@@ -142,6 +144,7 @@ int ReadMesh(SceneFile& file, const SceneFileHeader& header, ModelMesh* mesh, in
     // The counting pass: what the polygon will cost, against the budget.
     if (!mesh && corners > 0 && !ModelBudgetPlan(PolygonCostBytes(corners))) return Refuse(file, kRefusedBudget);
     cornerRun += corners;
+    if (mesh) file.GiveBackReadBytes();
   }
   return 1;
 }
