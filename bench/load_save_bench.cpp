@@ -3,7 +3,9 @@
 // For packed files of 10k, 100k and 1M triangles written by the project's
 // own save sequence (save preparation, version-31 writer, packing), it times
 // zlib's inflate of the body alone, libdeflate's inflate of the body alone,
-// SceneFile::Load with the clean-up after reading, and (for saving) zlib's
+// SceneFile::Load with the clean-up after reading, the whole import into a
+// stand-in document (where the build has the stand-in host), and (for
+// saving) zlib's
 // and libdeflate's compress of the inner file alone against the save
 // preparation, the writer and the packing. Every figure is the median of
 // --runs runs, with the lowest and highest; each time is also given as a
@@ -32,6 +34,9 @@
 #include "model/scene_model.h"
 #include "platform/platform.h"
 #include "scenefile/scene_file.h"
+#if QB_BENCH_STANDIN_IMPORT
+#include "tests/support/linked_plugin.h"
+#endif
 
 namespace {
 
@@ -127,7 +132,7 @@ uint32_t SlotAt(const std::vector<uint8_t>& bytes, int slot) {
 struct SizeFigures {
   int32_t triangles = 0;
   uint64_t packedBytes = 0, unpackedBytes = 0;
-  Spread inflateZlib, inflateLibdeflate, load;
+  Spread inflateZlib, inflateLibdeflate, load, import;
   Spread compressZlib, compressLibdeflate, save, prepare, write, pack;
   double peakBytes = -1;
 };
@@ -151,6 +156,34 @@ bool TimedSave(int32_t triangles, const std::u16string& temporary, const std::u1
   pack = Seconds(start);
   file.model.Clear();
   return packed;
+}
+
+// The whole import of the file at path as the host runs it: the plug-in
+// linked into this program, started in a fresh stand-in host, its scene
+// loader loading the file into a new document (with the flags qbhost gives),
+// then the host shut down. The seconds of the loader's call, or -1 when the
+// build has no stand-in host or the import fails.
+double TimedImport(const std::u16string& path) {
+#if QB_BENCH_STANDIN_IMPORT
+  standin::Host host(QB_MIN_HOST_API_VERSION);
+  std::string error;
+  standin::Plugin* plugin = StartLinkedPlugin(host, QB_BENCH_PLUGIN_PATH, &error);
+  if (!plugin) return -1;
+  const standin::RegisteredFilter* load = host.FindFilter(PLUGINTYPE_SCENELOADER);
+  standin::FilterInstance* loader = load ? host.CreateFilter(*load) : nullptr;
+  double seconds = -1;
+  if (loader) {
+    standin::Node* doc = host.NewDocument();
+    const Clock::time_point start = Clock::now();
+    const Int32 answer = host.Load(*loader, path, doc, SCENEFILTER_OBJECTS | SCENEFILTER_MATERIALS);
+    if (answer == FILEERROR_NONE) seconds = Seconds(start);
+  }
+  host.ShutDown(*plugin);
+  return seconds;
+#else
+  (void)path;
+  return -1;
+#endif
 }
 
 // A word of a command line, in quotes only when it holds a space: a command
@@ -238,7 +271,7 @@ bool Measure(const std::string& self, int32_t triangles, int runs, const std::st
   f.unpackedBytes = SlotAt(packed, kSlotSize);
   const uint32_t offset = SlotAt(packed, kSlotStreamOffset);
   if (offset >= packed.size()) return false;
-  std::vector<double> inflateZ, inflateD, load;
+  std::vector<double> inflateZ, inflateD, load, import;
   libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
   for (int r = 0; r < runs + 1; ++r) {
     // Each inflate gets a fresh block, as a load does.
@@ -261,18 +294,18 @@ bool Measure(const std::string& self, int32_t triangles, int runs, const std::st
     if (file.Load(target.c_str()) != kSceneFileRead) return false;
     const double lt = Seconds(start);
     file.model.Clear();
+    const double it = TimedImport(target);
     if (r == 0) continue;
     inflateZ.push_back(zt);
     inflateD.push_back(dt);
     load.push_back(lt);
+    if (it >= 0) import.push_back(it);
   }
   libdeflate_free_decompressor(decompressor);
   f.inflateZlib = Summarise(inflateZ);
   f.inflateLibdeflate = Summarise(inflateD);
   f.load = Summarise(load);
-
-  // Whole import into a stand-in document: to be added here once the
-  // importer has landed (load, then the importer's build of the document).
+  f.import = Summarise(import);
 
   // Peak memory of one load, in a fresh process of this program, above what
   // that process held before the load.
@@ -341,14 +374,20 @@ int main(int argc, char** argv) {
     PrintSpread("inflate alone, zlib", f.inflateZlib, inflate, "inflate");
     PrintSpread("inflate alone, libdeflate", f.inflateLibdeflate, inflate, "inflate");
     PrintSpread("Load with clean-up", f.load, inflate, "inflate");
+    if (f.import.median > 0) {
+      PrintSpread("import into a stand-in document", f.import, inflate, "inflate");
+    } else {
+      std::printf("  import into a stand-in document: not measured (no stand-in host in this build)\n");
+    }
     PrintSpread("compress alone, zlib level 6", f.compressZlib, compress, "compress");
     PrintSpread("compress alone, libdeflate level 6", f.compressLibdeflate, compress, "compress");
     PrintSpread("save: preparation", f.prepare, compress, "compress");
     PrintSpread("save: writer", f.write, compress, "compress");
     PrintSpread("save: packing", f.pack, compress, "compress");
     PrintSpread("save: all three", f.save, compress, "compress");
-    std::printf("  per triangle: load %.0f ns, save %.0f ns\n", f.load.median / n * 1e9,
-                f.save.median / n * 1e9);
+    std::printf("  per triangle: load %.0f ns, ", f.load.median / n * 1e9);
+    if (f.import.median > 0) std::printf("import %.0f ns, ", f.import.median / n * 1e9);
+    std::printf("save %.0f ns\n", f.save.median / n * 1e9);
     if (f.peakBytes >= 0) {
       std::printf("  peak memory of a load: %.1f MB, %.2fx the unpacked size\n", f.peakBytes / 1e6,
                   f.peakBytes / double(f.unpackedBytes));

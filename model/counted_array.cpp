@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/platform.h"
+
 namespace {
 
 int g_failCountdown = 0;
@@ -12,6 +14,9 @@ uint64_t g_heldBytes = 0;
 
 // Every ModelAllocate block starts with its charge; the caller's bytes follow.
 constexpr size_t kSizeRecordBytes = 8;
+// Blocks of this size and more are asked for large pages: a load's body,
+// its large arrays and the corner pool's largest blocks.
+constexpr size_t kLargePagesFrom = size_t(4) << 20;
 
 struct Budget {
   bool open;
@@ -57,9 +62,10 @@ struct KeyIndex {
 // elements aligned as ModelAllocate aligns its blocks.
 struct BlockHeader {
   int32_t capacity;
+  uint32_t sharedOffset;  // 0: a model block of its own; else see ArrayBlockPlace
   KeyIndex* keyIndex;
 };
-constexpr size_t kHeaderBytes = 16;
+constexpr size_t kHeaderBytes = kArrayBlockHeaderBytes;
 static_assert(sizeof(BlockHeader) <= kHeaderBytes);
 
 BlockHeader* HeaderOf(const void* items) {
@@ -76,6 +82,7 @@ void* NewBlock(int32_t capacity, size_t elementSize) {
   if (!raw) return nullptr;
   BlockHeader* header = reinterpret_cast<BlockHeader*>(raw);
   header->capacity = capacity;
+  header->sharedOffset = 0;
   header->keyIndex = nullptr;
   return raw + kHeaderBytes;
 }
@@ -211,6 +218,7 @@ void* ModelAllocate(size_t bytes) {
   char* raw = static_cast<char*>(std::malloc(kSizeRecordBytes + (bytes ? bytes : 1)));
   if (!raw) return nullptr;
   std::memcpy(raw, &charge, sizeof charge);
+  if (bytes >= kLargePagesFrom) plat::AdviseLargePages(raw, kSizeRecordBytes + bytes);
   g_allocatedBytes += bytes;
   g_heldBytes += charge;
   return raw + kSizeRecordBytes;
@@ -259,6 +267,22 @@ void* ArrayBlockAllocate(int32_t n, size_t elementSize) {
   return block;
 }
 
+void* ArrayBlockAllocateUnfilled(int32_t n, size_t elementSize) { return NewBlock(n, elementSize); }
+
+void* ArrayBlockPlace(void* at, uint32_t sharedOffset, int32_t n) {
+  BlockHeader* header = static_cast<BlockHeader*>(at);
+  header->capacity = n;
+  header->sharedOffset = sharedOffset;
+  header->keyIndex = nullptr;
+  return static_cast<char*>(at) + kHeaderBytes;
+}
+
+int64_t& SharedBlockHolders(void* block) { return *static_cast<int64_t*>(block); }
+
+void DropSharedBlockHolder(void* block) {
+  if (--SharedBlockHolders(block) == 0) ModelRelease(block);
+}
+
 void* ArrayBlockReserveOne(void* items, int32_t count, size_t elementSize) {
   if (count < 0) count = 0;
   if (count == std::numeric_limits<int32_t>::max()) return nullptr;
@@ -281,7 +305,11 @@ void ArrayBlockRelease(void* items) {
   if (!items) return;
   BlockHeader* header = HeaderOf(items);
   FreeKeyIndex(header->keyIndex);
-  ModelRelease(header);
+  if (header->sharedOffset == 0) {
+    ModelRelease(header);
+  } else {
+    DropSharedBlockHolder(reinterpret_cast<char*>(header) - size_t(header->sharedOffset) * 4);
+  }
 }
 
 int32_t ArrayBlockFindKey(const void* items, int32_t count, size_t elementSize, size_t keyOffset,

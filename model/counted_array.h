@@ -6,11 +6,12 @@
 // A counted array is a pair of fields: a signed 32-bit count, then an owned
 // pointer to the elements (null when there is no array). Its block is made
 // only by the operations below, which keep a small header in front of the
-// elements (spare capacity, and the lookup index of arrays searched by key);
-// a pointer from anywhere else must never be stored in such a pair, and a
-// block from here is released only by FreeArray. Buffers that are not counted
-// arrays (a polygon's per-corner arrays, a single material layer) are plain
-// ModelAllocate blocks, released with ModelRelease.
+// elements (spare capacity, and the lookup index of arrays searched by key),
+// or by a CornerPool (model/buffers.h), which makes the same header inside a
+// shared block; a pointer from anywhere else must never be stored in such a
+// pair, and a block from here is released only by FreeArray. Buffers that are
+// not counted arrays (a polygon's per-corner arrays, a single material layer)
+// are index buffers (model/buffers.h) or plain ModelAllocate blocks.
 //
 // The three rules:
 //  - AllocArray (allocate N): N of 0 or less is refused (0, the old array
@@ -94,6 +95,17 @@ bool ModelAllocationFailurePending();
 // A zero-filled block for exactly n elements (n > 0); null on failure or
 // when the size cannot be represented.
 void* ArrayBlockAllocate(int32_t n, size_t elementSize);
+// The same, not zero-filled: for an array whose every element is written
+// before anything reads it or the array is released.
+void* ArrayBlockAllocateUnfilled(int32_t n, size_t elementSize);
+// Bytes of the header in front of the elements of a block.
+constexpr size_t kArrayBlockHeaderBytes = 16;
+// Makes the header of an array block for exactly n elements (n > 0) at `at`
+// (8-byte aligned, kArrayBlockHeaderBytes + n * elementSize bytes) inside a
+// shared block (model/buffers.h: `sharedOffset` is the distance from the
+// shared block's start to `at` in 4-byte units, above 0), and returns the
+// elements, not initialised. ArrayBlockRelease drops the block's holder.
+void* ArrayBlockPlace(void* at, uint32_t sharedOffset, int32_t n);
 // A block with room for count + 1 elements whose first count elements are
 // those of items: items itself when it has spare room, otherwise a new block
 // into which the elements were moved, items being released. Null on failure,
@@ -101,6 +113,18 @@ void* ArrayBlockAllocate(int32_t n, size_t elementSize);
 void* ArrayBlockReserveOne(void* items, int32_t count, size_t elementSize);
 // Releases a block (null is allowed) with its lookup index.
 void ArrayBlockRelease(void* items);
+
+// ---- shared blocks ----------------------------------------------------------
+//
+// A shared block is one model block cut into pieces for many holders; it
+// starts with the count of what holds it (kSharedBlockHeaderBytes) and is
+// released with the last holder. model/buffers.h's CornerPool makes them.
+
+constexpr size_t kSharedBlockHeaderBytes = 8;
+// The count of holders of a shared block.
+int64_t& SharedBlockHolders(void* block);
+// One holder less; the block is released with the last.
+void DropSharedBlockHolder(void* block);
 // The lowest index i below count whose 64-bit key, at byte keyOffset of the
 // element, equals key; -1 for key 0, no elements or no match. An index kept
 // with the block makes a lookup that finds its key cost O(1), amortised; a
@@ -149,6 +173,21 @@ int AllocArray(int32_t& count, T*& items, int32_t n, Release release, Defaults d
   T* block = static_cast<T*>(ArrayBlockAllocate(n, sizeof(T)));
   if (!block) return 0;
   for (int32_t i = 0; i < n; ++i) std::invoke(defaults, block[i], i);
+  items = block;
+  count = n;
+  return 1;
+}
+
+// AllocArray for an array whose every element the caller writes before
+// anything reads it or frees the array (a reader filling it whole right
+// after): the elements are neither zero-filled nor given defaults.
+template <typename T, typename Release>
+int AllocArrayUnfilled(int32_t& count, T*& items, int32_t n, Release release) {
+  static_assert(kCountedElement<T>);
+  if (n <= 0) return 0;
+  FreeArray(count, items, release);
+  T* block = static_cast<T*>(ArrayBlockAllocateUnfilled(n, sizeof(T)));
+  if (!block) return 0;
   items = block;
   count = n;
   return 1;

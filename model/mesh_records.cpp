@@ -55,6 +55,7 @@ void SceneModel::FreeVertices() { FreeArray(vertexCount, vertices, &ModelVertex:
 int SceneModel::AllocEdges(int32_t n) {
   return AllocArray(edgeCount, edges, n, NoRelease{}, EdgeDefaults);
 }
+int SceneModel::AllocEdgesUnfilled(int32_t n) { return AllocArrayUnfilled(edgeCount, edges, n, NoRelease{}); }
 void SceneModel::FreeEdges() { FreeArray(edgeCount, edges, NoRelease{}); }
 
 // ---- UV sets --------------------------------------------------------------
@@ -154,7 +155,7 @@ int ModelPolygon::AllocCorners(int32_t n, CornerPool* pool) {
   made.uvChannelCount = 0;
   made.uvChannels = nullptr;
   bool ok = made.cornerVertices && made.cornerEdges && made.cornerColors && made.cornerEdgeFlags &&
-            AllocArray(made.uvChannelCount, made.uvChannels, 2, NoRelease{}, NoDefaults{});
+            AllocArray(made.uvChannelCount, made.uvChannels, 2, pool, NoRelease{}, NoDefaults{});
   for (int32_t k = 0; ok && k < made.uvChannelCount; ++k) {
     PolygonUvChannel& channel = made.uvChannels[k];
     ok = (channel.uvIndices = NewIndices(n, -1, pool)) && (channel.uvEdgeIndices = NewIndices(n, -1, pool));

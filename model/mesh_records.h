@@ -119,8 +119,8 @@ struct ModelPolygon {
   PolygonUvChannel* uvChannels;
 
   // Gives the polygon max(n, 3) corners: vertex, edge and colour indices -1,
-  // edge flags 0, two UV channels of -1; the index buffers come from pool
-  // when one is given. Refused (0) when any corner array or the channel
+  // edge flags 0, two UV channels of -1; the index buffers and the array of
+  // channels come from pool when one is given. Refused (0) when any corner array or the channel
   // array exists. All or nothing: a failure leaves the polygon as it was.
   int AllocCorners(int32_t n, CornerPool* pool = nullptr);
   // Frees corners and channels; cornerCount and uvChannelCount 0, group and

@@ -70,26 +70,38 @@ int32_t SceneModel::RemoveOrphanVertices() {
     return removed;
   }
 
-  ScratchArray<int32_t> remap(count);
-  SpareModel kept;
-  if (!remap.ok() || !kept.AllocVertices(used)) return 0;
-  int32_t next = 0;
-  for (int32_t v = 0; v < count; ++v) {
-    remap[v] = -1;
-    if (vertices[v].flags & kOrphanFlag) continue;
-    kept.vertices[next] = vertices[v];  // the weight list changes owner
+  // The list is compacted in place: a kept vertex only ever moves down, so
+  // no second list is needed (the block keeps its size), and the vertices
+  // before the first orphan keep their index, so only those from it on are
+  // remapped. An orphan's weight list is released; a moved vertex takes its
+  // weight list along, and the slot it left is written over later or lies
+  // beyond the new count.
+  int32_t first = 0;
+  while (!(vertices[first].flags & kOrphanFlag)) ++first;
+  ScratchArray<int32_t> remap(count - first);
+  if (!remap.ok()) return 0;
+  int32_t next = first;
+  for (int32_t v = first; v < count; ++v) {
+    remap[v - first] = -1;
+    if (vertices[v].flags & kOrphanFlag) {
+      vertices[v].FreeWeights();
+      continue;
+    }
+    if (next != v) vertices[next] = vertices[v];
+    remap[v - first] = next++;
+  }
+  for (int32_t v = next; v < count; ++v) {
     vertices[v].weightCount = 0;
     vertices[v].weights = nullptr;
-    remap[v] = next++;
   }
   ForEachPolygon(*this, [&](ModelPolygon& polygon) {
     if (!polygon.cornerVertices) return;
     for (int32_t c = 0; c < polygon.cornerCount; ++c) {
       int32_t& v = polygon.cornerVertices[c];
-      if (v >= 0 && v < count) v = remap[v];
+      if (v >= first && v < count) v = remap[v - first];
     }
   });
-  ReplaceList(vertexCount, vertices, kept.vertexCount, kept.vertices, &ModelVertex::FreeWeights);
+  vertexCount = used;
   return removed;
 }
 

@@ -243,6 +243,9 @@ struct SceneModel {
   int AllocVertices(int32_t n);  // colour 1, 1, 1, 1, all else 0
   void FreeVertices();
   int AllocEdges(int32_t n);  // polygons and edge links -1, all else 0
+  // N edges, not initialised: for a reader that writes every field of every
+  // edge before anything reads them or frees the array.
+  int AllocEdgesUnfilled(int32_t n);
   void FreeEdges();
   int AllocUvSets(int32_t n);  // set i named "UVSet<i + 1>"
   void FreeUvSets();

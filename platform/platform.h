@@ -158,7 +158,24 @@ int GetEnvironment(const char* name, char16_t* out, int capacity);
 // null. Returns true on success.
 bool SetEnvironment(const char* name, const char16_t* value);
 
-// ---- memory of the process (for the benchmarks) ----------------------------
+// ---- memory of the process ------------------------------------------------
+
+// Tells the system that the bytes [start, start + bytes) of a block this
+// process holds will not be read again: the whole pages among them may go
+// back to the system at once, their contents lost (a later read finds
+// zeros or the old bytes; a write keeps what it writes). Pages only partly
+// inside the range are kept as they are. For a large block read once from
+// front to back.
+void DiscardPages(void* start, size_t bytes);
+
+// Asks the system to back the block [start, start + bytes) with large pages
+// where it does so on request (Linux: transparent huge pages), so that the
+// first touch of a large block costs one fault per large page rather than
+// one per page; nothing where it does not. The block's contents and use do
+// not change.
+void AdviseLargePages(void* start, size_t bytes);
+
+// ---- memory use of the process (for the benchmarks) ------------------------
 
 // The process's resident memory now and its peak since it started, in
 // bytes; false when the system does not say.

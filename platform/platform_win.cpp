@@ -117,6 +117,24 @@ int CompareNoCase(const char16_t* a, const char16_t* b) {
   return r == CSTR_LESS_THAN ? -1 : (r == CSTR_GREATER_THAN ? 1 : 0);
 }
 
+void DiscardPages(void* start, size_t bytes) {
+  SYSTEM_INFO info = {};
+  GetSystemInfo(&info);
+  const uintptr_t page = info.dwPageSize;
+  if (!start || page == 0 || bytes < page) return;
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(page - 1);
+  if (end <= first) return;
+  // The pages' contents are no longer of interest, and they leave the
+  // working set (unlocking pages that are not locked removes them from it).
+  void* range = reinterpret_cast<void*>(first);
+  VirtualAlloc(range, end - first, MEM_RESET, PAGE_READWRITE);
+  VirtualUnlock(range, end - first);
+}
+
+// Large pages need a privilege a plug-in's process does not have.
+void AdviseLargePages(void*, size_t) {}
+
 bool MemoryUse(int64_t& current, int64_t& peak) {
   PROCESS_MEMORY_COUNTERS counters = {};
   counters.cb = sizeof counters;

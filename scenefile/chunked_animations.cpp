@@ -6,6 +6,7 @@
 // begins where pass 1 found it; an animation keeps the track count it was
 // given, whatever it stores.
 #include "scenefile/chunked_internal.h"
+#include "scenefile/record_fields.h"
 
 namespace {
 
@@ -16,11 +17,10 @@ int AnimationRecord(SceneFile& file, ModelAnimation* record) {
   ModelAnimation scratch{};
   ModelAnimation& animation = record ? *record : scratch;
   int32_t tracks = 0;
-  if (!file.ReadString(animation.name)) return Refuse(file, "animation.name");
-  if (!file.ReadU32(animation.reserved) || !file.ReadF32(animation.startFrame) ||
-      !file.ReadF32(animation.endFrame) || !file.ReadF32(animation.frameRate) || !file.ReadI32(tracks)) {
-    return Refuse(file, "animation.fields");
-  }
+  FieldReader reader{file};
+  AnimationHeadFields(reader, animation);
+  if (!reader.Result()) return kSceneFileFailed;
+  if (!file.ReadI32(tracks)) return Refuse(file, "animation.trackCount");
   for (int32_t j = 0; j < tracks; ++j) {
     AnimTrack* track = animation.tracks && j < animation.trackCount ? &animation.tracks[j] : nullptr;
     if (!file.ReadTrackRecord(track)) return kSceneFileFailed;

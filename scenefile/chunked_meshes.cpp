@@ -63,7 +63,7 @@ int ReadChunkedPolygon(SceneFile& file, ModelPolygon& polygon, CornerPool& pool)
     return RefuseAllocation(file);
   }
   if (channels > 0) {
-    if (!AllocArray(polygon.uvChannelCount, polygon.uvChannels, channels, FreeBufferPair, NoDefaults{})) {
+    if (!AllocArray(polygon.uvChannelCount, polygon.uvChannels, channels, &pool, FreeBufferPair, NoDefaults{})) {
       return RefuseAllocation(file);
     }
     for (int32_t c = 0; c < channels; ++c) {

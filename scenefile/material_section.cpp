@@ -5,6 +5,7 @@
 
 #include "common/path_utils.h"
 #include "platform/platform.h"
+#include "scenefile/record_fields.h"
 #include "scenefile/scene_file.h"
 #include "scenefile/section_pass.h"
 
@@ -17,6 +18,15 @@ constexpr uint32_t kMinLayerBytesOld = 20;
 constexpr uint32_t kMinEntryBytes = 14;  // empty name and three values
 
 uint32_t VersionOf(const SceneFileHeader& header) { return header.slots[kSlotVersion]; }
+
+// The head of a layer of versions 31 and later as read, before the layer is
+// made.
+struct LayerHead {
+  int32_t key;
+  int32_t kind;
+  uint32_t flags;
+  Vec3f layerTransform[3];
+};
 
 // The stored text itself, or the scene directory followed by the stored
 // name's file name and extension.
@@ -41,12 +51,10 @@ struct LayerReading {
   const char16_t* sceneDirectory;  // null in the counting pass
   int32_t emptyEntryCount;
 
-  // Reads one texture name; with a destination, stores it resolved.
-  int Texture(NameString* destination) const {
-    NameString stored;
-    if (!file.ReadString(stored)) return Refuse(file, "material.layer.texture");
-    if (destination) file.ResolveTexturePath(*destination, sceneDirectory, stored.wide, header);
-    return 1;
+  // A reader of field lists that stores texture names resolved when the
+  // layer is kept.
+  FieldReader Fields(const MaterialLayer* layer) const {
+    return FieldReader{file, &header, layer ? sceneDirectory : nullptr};
   }
 
   // Kind 4 of versions 31 and later: a counted entry list.
@@ -58,13 +66,11 @@ struct LayerReading {
       if (!file.RemainingCanHold(count, kMinEntryBytes)) return Refuse(file, "material.layer.entryCount");
       if (made > 0 && !layer->AllocTextureEntries(made)) return RefuseAllocation(file);
     }
+    FieldReader reader = Fields(layer);
     for (int32_t e = 0; e < count; ++e) {
       LayerTextureEntry scratch;
-      LayerTextureEntry& entry = layer ? layer->body.kind4.entries[e] : scratch;
-      if (!Texture(layer ? &entry.name : nullptr) || !file.ReadI32(entry.reserved0) ||
-          !file.ReadI32(entry.reserved1) || !file.ReadF32(entry.reserved2)) {
-        return Refuse(file, "material.layer.entry");
-      }
+      TextureEntryFields(reader, layer ? layer->body.kind4.entries[e] : scratch);
+      if (!reader.ok) return reader.Result();
     }
     return 1;
   }
@@ -74,33 +80,15 @@ struct LayerReading {
   int ThreeEntries(MaterialLayer* layer) const {
     LayerTextureEntry scratch[3];
     if (layer && !layer->AllocTextureEntries(3)) return RefuseAllocation(file);
-    LayerTextureEntry* entries = layer ? layer->body.kind4.entries : scratch;
-    for (int e = 0; e < 3; ++e) {
-      if (!Texture(layer ? &entries[e].name : nullptr)) return kSceneFileFailed;
-    }
-    for (int e = 0; e < 3; ++e) {
-      if (!file.ReadI32(entries[e].reserved0)) return Refuse(file, "material.layer.entry");
-    }
-    for (int e = 0; e < 3; ++e) {
-      if (!file.ReadI32(entries[e].reserved1)) return Refuse(file, "material.layer.entry");
-    }
-    if (!file.Skip(12)) return Refuse(file, "material.layer.entry");
-    for (int e = 0; e < 3; ++e) {
-      if (!file.ReadF32(entries[e].reserved2)) return Refuse(file, "material.layer.entry");
-    }
-    return 1;
+    FieldReader reader = Fields(layer);
+    OldEntryFields(reader, layer ? layer->body.kind4.entries : scratch);
+    return reader.Result();
   }
 
-  // Kind 5: six file names. In the newer form they are kept only all
-  // together (version 33 and above, every file there).
+  // Kind 5 of versions 31 and later: six file names, kept only all together
+  // (version 33 and above, every file there).
   int SixNames(MaterialLayer* layer) const {
     NameString* names = layer ? layer->body.kind5.fileNames : nullptr;
-    if (!newForm) {
-      for (int i = 0; i < 6; ++i) {
-        if (!Texture(names ? &names[i] : nullptr)) return kSceneFileFailed;
-      }
-      return 1;
-    }
     NameString stored[6];
     for (NameString& name : stored) {
       if (!file.ReadString(name)) return Refuse(file, "material.layer.texture");
@@ -118,82 +106,52 @@ struct LayerReading {
     MaterialLayer& l = layer ? *layer : scratch;
     // In the older form every body of kinds 1 to 7 starts with the flags.
     if (!newForm && kind >= 1 && kind <= 7 && !file.ReadU32(l.flags)) return Refuse(file, "material.layer.flags");
-    auto name = [&](NameString& destination) { return Texture(layer ? &destination : nullptr); };
-    constexpr char kBody[] = "material.layer.body";
-    switch (kind) {
-      case 1: {
-        FileLayerBody& b = l.body.file;
-        return Check(file,
-                     name(b.fileName) && file.ReadI32(b.reserved0) && file.ReadF32(b.reserved1) &&
-                         file.ReadF32(b.reserved2),
-                     kBody);
-      }
-      case 2: {
-        Kind2LayerBody& b = l.body.kind2;
-        return Check(file,
-                     name(b.fileName) && file.ReadI32(b.reserved0) && file.ReadF32(b.reserved1) &&
-                         file.ReadF32(b.reserved2) && file.ReadF32(b.reserved3) && file.ReadF32(b.reserved4) &&
-                         file.ReadI32(b.reserved5) && file.ReadI32(b.reserved6),
-                     kBody);
-      }
-      case 3: {
-        Kind3LayerBody& b = l.body.kind3;
-        return Check(file,
-                     name(b.fileName) && file.ReadI32(b.reserved0) && file.ReadF32(b.reserved1) &&
-                         file.ReadF32(b.reserved2) && file.ReadI32(b.reserved3),
-                     kBody);
-      }
-      case 4:
-        return newForm ? EntryList(layer) : ThreeEntries(layer);
-      case 5:
-        return SixNames(layer);
-      case 6:
-      case 7:
-        return Check(file, name(l.body.named.fileName) && file.ReadI32(l.body.named.reserved0), kBody);
-      default:
-        return 1;  // no body: the layer keeps its creation values
+    if (kind == 4) return newForm ? EntryList(layer) : ThreeEntries(layer);
+    if (kind == 5 && newForm) return SixNames(layer);
+    // Kinds 1, 2, 3, 5 (older form), 6 and 7; any other kind has no body and
+    // the layer keeps its creation values.
+    FieldReader reader = Fields(layer);
+    if (kind == 5) {
+      SixFileNamesFields(reader, l.body.kind5);
+    } else {
+      FileLayerBodyFields(reader, kind, l.body);
     }
+    return reader.Result();
   }
 
   // One layer: its head, the layer made in slot j of the material, its body.
   int Layer(ModelMaterial* material, int32_t slot, LayerKeys& keys) const {
-    int32_t key, kind;
-    uint32_t flags;
-    Vec3f transform[3];
-    if (!file.ReadI32(key) || !file.ReadI32(kind)) return Refuse(file, "material.layer.head");
+    LayerHead head;
     if (newForm) {
-      if (!file.ReadU32(flags)) return Refuse(file, "material.layer.head");
-      for (Vec3f& v : transform) {
-        if (!file.ReadBytes(&v, sizeof v)) return Refuse(file, "material.layer.transform");
-      }
-    } else if (!file.Skip(8) || !file.ReadU32(flags)) {
+      FieldReader reader{file};
+      LayerHeadFields(reader, head);
+      if (!reader.ok) return reader.Result();
+    } else if (!file.ReadI32(head.key) || !file.ReadI32(head.kind) || !file.Skip(8) ||
+               !file.ReadU32(head.flags)) {
       return Refuse(file, "material.layer.head");
     }
     MaterialLayer* layer = nullptr;
     if (material) {
       // Null also for a key that an earlier layer of the material holds.
-      layer = material->CreateLayer(slot, key, kind, &keys);
-      if (!layer) return keys.Contains(key) ? Refuse(file, "material.layer.key") : RefuseAllocation(file);
+      layer = material->CreateLayer(slot, head.key, head.kind, &keys);
+      if (!layer) return keys.Contains(head.key) ? Refuse(file, "material.layer.key") : RefuseAllocation(file);
       if (newForm) {
-        layer->flags = flags;
-        std::memcpy(layer->layerTransform, transform, sizeof transform);
+        layer->flags = head.flags;
+        std::memcpy(layer->layerTransform, head.layerTransform, sizeof head.layerTransform);
       } else {
-        layer->flags = flags | kOldLayerFlags;
+        layer->flags = head.flags | kOldLayerFlags;
       }
     }
-    return Body(layer, kind);
+    return Body(layer, head.kind);
   }
 
   int Material(ModelMaterial* material) const {
     ModelMaterial scratch;
     ModelMaterial& m = material ? *material : scratch;
     int32_t layerCount;
-    if (!file.ReadString(m.name)) return Refuse(file, "material.name");
-    if (!file.ReadI32(m.reserved0) || !file.ReadRgba(m.diffuse)) return Refuse(file, "material.colors");
-    for (Rgba& color : m.extraColors) {
-      if (!file.ReadRgba(color)) return Refuse(file, "material.colors");
-    }
-    if (!file.ReadF32(m.reserved1) || !file.ReadF32(m.reserved2)) return Refuse(file, "material.fields");
+    FieldReader reader{file};
+    MaterialHeadFields(reader, m);
+    if (!reader.ok) return reader.Result();
     if (!file.ReadI32(layerCount)) return Refuse(file, "material.layerCount");
     LayerKeys keys;
     // The counting pass: what the layers will cost, against the budget.

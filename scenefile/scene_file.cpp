@@ -3,6 +3,7 @@
 
 #include "build_config.h"
 #include "model/counted_array.h"
+#include "platform/platform.h"
 
 SceneFile::SceneFile()
     : ownedObject(nullptr),
@@ -11,6 +12,7 @@ SceneFile::SceneFile()
       buffer(nullptr),
       cursor(0),
       size(0),
+      givenBack(0),
       importLights(1),
       importMaterials(1),
       importReserved(1),
@@ -45,5 +47,14 @@ int SceneFile::ResetBuffer() {
   }
   cursor = 0;
   size = 0;
+  givenBack = 0;
   return kSceneFileFailed;
+}
+
+void SceneFile::GiveBackReadBytesNow() {
+  if (!buffer || cursor <= givenBack || cursor > size) return;
+  // From a little before givenBack: the page it lies in was kept last time.
+  const uint32_t from = givenBack > kGiveBackStep / 16 ? givenBack - kGiveBackStep / 16 : 0;
+  plat::DiscardPages(buffer + from, cursor - from);
+  givenBack = cursor;
 }

@@ -60,6 +60,7 @@ struct SceneFile {
   uint8_t* buffer;      // the whole file while it is read
   uint32_t cursor;      // read position in buffer
   uint32_t size;        // bytes in buffer
+  uint32_t givenBack;   // bytes of buffer whose pages GiveBackReadBytes gave back
   int32_t importLights;
   int32_t importMaterials;
   int32_t importReserved;  // no option; not read
@@ -88,8 +89,19 @@ struct SceneFile {
   // the product and version strings set, saveTime and path empty, no refusal.
   SceneFile();
 
-  // Releases buffer when it is set; cursor and size become 0. Returns 0.
+  // Releases buffer when it is set; cursor, size and givenBack become 0.
+  // Returns 0.
   int ResetBuffer();
+  // For a pass that reads buffer once, front to back, and never reads below
+  // the cursor again: once at least kGiveBackStep bytes lie between givenBack
+  // and the cursor, the pages of buffer below the cursor go back to the
+  // system (plat::DiscardPages) and givenBack becomes the cursor. Nothing
+  // when the cursor is at or below givenBack.
+  void GiveBackReadBytes() {
+    if (cursor > givenBack && cursor - givenBack >= kGiveBackStep) GiveBackReadBytesNow();
+  }
+  void GiveBackReadBytesNow();
+  static constexpr uint32_t kGiveBackStep = uint32_t(1) << 20;
 
   // ---- read primitives --------------------------------------------------
   // Every read of n bytes at the cursor needs a buffer and n <= size - cursor,

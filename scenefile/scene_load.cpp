@@ -133,7 +133,10 @@ int AllocateFromCounts(SceneModel& model, uint32_t version) {
   if (!alloc(kHeaderLights, &SceneModel::AllocLights) || !alloc(kHeaderCameras, &SceneModel::AllocCameras) ||
       !alloc(kHeaderMaterials, &SceneModel::AllocMaterials) ||
       !alloc(kHeaderGroups, &SceneModel::AllocGroups) ||
-      !alloc(kHeaderVertices, &SceneModel::AllocVertices) || !alloc(kHeaderEdges, &SceneModel::AllocEdges)) {
+      !alloc(kHeaderVertices, &SceneModel::AllocVertices) ||
+      // Sections of versions 30 to 33 write every field of every edge
+      // counted before anything reads them (a failure clears the model).
+      !alloc(kHeaderEdges, version < kChunkedVersion ? &SceneModel::AllocEdgesUnfilled : &SceneModel::AllocEdges)) {
     return kSceneFileFailed;
   }
   if (counts[kHeaderUvSets] == 0) counts[kHeaderUvSets] = 2;
@@ -207,7 +210,10 @@ int SceneFile::Parse() {
   ClearModelBudgetPlan();
   model.headerCounts[kHeaderMetaStrings] = int32_t(header.slots[kSlotMetaStrings]);
   if (!AllocateFromCounts(model, header.slots[kSlotVersion])) return RefuseAllocationFromCounts(*this);
+  // The second pass reads the sections once, front to back: what it has
+  // read goes back to the system as it goes.
   cursor = sectionsStart;
+  givenBack = 0;
   return ReadSections(header) ? kSceneFileRead : Refuse(*this, "sections");
 }
 

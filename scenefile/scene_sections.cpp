@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "model/buffers.h"
+#include "scenefile/record_fields.h"
 #include "scenefile/scene_file.h"
 #include "scenefile/section_pass.h"
 
@@ -24,7 +25,7 @@ constexpr uint32_t kMinTrackBytes = 12;    // three key counts
 uint32_t VersionOf(const SceneFileHeader& header) { return header.slots[kSlotVersion]; }
 
 // Pass 2 of a section: record i into element i of the array the allocation
-// made.
+// made; then the bytes read so far may go back to the system.
 template <class Record, class ReadOne>
 int FillSection(SceneFile& file, int32_t arrayCount, Record* records, ReadOne readOne) {
   int32_t count;
@@ -32,6 +33,7 @@ int FillSection(SceneFile& file, int32_t arrayCount, Record* records, ReadOne re
   for (int32_t i = 0; i < count; ++i) {
     if (!readOne(&records[i])) return Refuse(file, "section.record");
   }
+  file.GiveBackReadBytes();
   return 1;
 }
 
@@ -119,7 +121,8 @@ int ReadOldPolygon(SceneFile& file, uint32_t version, ModelPolygon* polygon, int
 
 // A mesh record (version 30 and later) or a mesh block (below 30: its group
 // number first). cornerRun counts the corners of every polygon so far. The
-// polygons' index buffers share the blocks of one pool.
+// polygons' index buffers and channel arrays share the blocks of one pool;
+// in the second pass the bytes read may go back to the system as it goes.
 int ReadMesh(SceneFile& file, const SceneFileHeader& header, ModelMesh* mesh, int64_t& cornerRun) {
   const uint32_t version = VersionOf(header);
   CornerPool pool;
@@ -141,6 +144,7 @@ int ReadMesh(SceneFile& file, const SceneFileHeader& header, ModelMesh* mesh, in
     // The counting pass: what the polygon will cost, against the budget.
     if (!mesh && corners > 0 && !ModelBudgetPlan(PolygonCostBytes(corners))) return Refuse(file, kRefusedBudget);
     cornerRun += corners;
+    if (mesh) file.GiveBackReadBytes();
   }
   return 1;
 }
@@ -152,28 +156,26 @@ int ReadMesh(SceneFile& file, const SceneFileHeader& header, ModelMesh* mesh, in
 int SceneFile::ReadLightRecord(const SceneFileHeader& header, ModelLight* light) {
   ModelLight scratch;
   ModelLight& l = light ? *light : scratch;
-  if (!ReadString(l.name)) return Refuse(*this, "light.name");
   if (VersionOf(header) < 30) {
+    if (!ReadString(l.name)) return Refuse(*this, "light.name");
     return Check(*this, ReadI32(l.kind) && ReadVec3(l.transform.origin) && ReadRgba(l.color), "light.fields");
   }
-  return Check(*this,
-               ReadI32(l.tag) && ReadI32(l.kind) && ReadTransform(l.transform) &&
-                   ReadF32(l.innerConeAngle) && ReadF32(l.outerConeAngle) && ReadF32(l.reserved0) &&
-                   ReadF32(l.reserved1) && ReadF32(l.intensity) && ReadRgba(l.color) &&
-                   ReadF32(l.reserved2) && ReadF32(l.reserved3),
-               "light.fields");
+  FieldReader reader{*this};
+  LightFields(reader, l);
+  return reader.Result();
 }
 
 int SceneFile::ReadCameraRecord(const SceneFileHeader& header, ModelCamera* camera) {
   ModelCamera scratch;
   ModelCamera& c = camera ? *camera : scratch;
+  if (VersionOf(header) >= 30) {
+    FieldReader reader{*this};
+    CameraFields(reader, c);
+    return reader.Result();
+  }
   if (!ReadString(c.name)) return Refuse(*this, "camera.name");
-  if (VersionOf(header) < 30) {
-    if (!ReadI32(c.kind) || !ReadVec3(c.transform.xAxis) || !ReadVec3(c.transform.yAxis) ||
-        !ReadVec3(c.transform.zAxis) || !ReadVec3(c.transform.origin)) {
-      return Refuse(*this, "camera.fields");
-    }
-  } else if (!ReadI32(c.tag) || !ReadI32(c.kind) || !ReadTransform(c.transform)) {
+  if (!ReadI32(c.kind) || !ReadVec3(c.transform.xAxis) || !ReadVec3(c.transform.yAxis) ||
+      !ReadVec3(c.transform.zAxis) || !ReadVec3(c.transform.origin)) {
     return Refuse(*this, "camera.fields");
   }
   return Check(*this, ReadF32(c.fieldOfView) && ReadF32(c.nearClip) && ReadF32(c.farClip), "camera.lens");
@@ -182,9 +184,10 @@ int SceneFile::ReadCameraRecord(const SceneFileHeader& header, ModelCamera* came
 int SceneFile::ReadGroupRecord(const SceneFileHeader& header, ModelGroup* group) {
   ModelGroup scratch;
   ModelGroup& g = group ? *group : scratch;
-  if (!ReadString(g.name)) return Refuse(*this, "group.name");
-  if (VersionOf(header) < 30) return 1;
-  return Check(*this, ReadI32(g.reserved) && ReadI32(g.parent) && ReadTransform(g.transform), "group.fields");
+  if (VersionOf(header) < 30) return Check(*this, ReadString(g.name), "group.name");
+  FieldReader reader{*this};
+  GroupFields(reader, g);
+  return reader.Result();
 }
 
 int SceneFile::ReadVertexRecord(const SceneFileHeader& header, ModelVertex* vertex) {
@@ -284,15 +287,16 @@ int SceneFile::ReadBoneRecord(const SceneFileHeader& header, ModelBone* bone) {
   ModelBone scratch;
   ModelBone& b = bone ? *bone : scratch;
   const uint32_t version = VersionOf(header);
+  if (version >= 30) {
+    FieldReader reader{*this};
+    BoneFields(reader, b);
+    return reader.Result();
+  }
   if (!ReadString(b.name)) return Refuse(*this, "bone.name");
   if (!ReadI32(b.parent)) return Refuse(*this, "bone.parent");
-  if (version >= 30) {
-    if (!ReadTransform(b.transform)) return Refuse(*this, "bone.transform");
-  } else {
-    b.transform.scale = {1, 1, 1};
-    if (!ReadVec3(b.transform.origin) || !ReadQuat(b.transform.rotation)) return Refuse(*this, "bone.transform");
-    if (version >= 9 && !ReadVec3(b.transform.scale)) return Refuse(*this, "bone.transform");
-  }
+  b.transform.scale = {1, 1, 1};
+  if (!ReadVec3(b.transform.origin) || !ReadQuat(b.transform.rotation)) return Refuse(*this, "bone.transform");
+  if (version >= 9 && !ReadVec3(b.transform.scale)) return Refuse(*this, "bone.transform");
   return Check(*this, ReadRgba(b.color), "bone.color");
 }
 
@@ -300,11 +304,10 @@ int SceneFile::ReadAnimationRecord(ModelAnimation* animation, int32_t tracksKept
   ModelAnimation scratch;
   ModelAnimation& a = animation ? *animation : scratch;
   int32_t stored;
-  if (!ReadString(a.name)) return Refuse(*this, "animation.name");
-  if (!ReadU32(a.reserved) || !ReadF32(a.startFrame) || !ReadF32(a.endFrame) || !ReadF32(a.frameRate) ||
-      !ReadI32(stored)) {
-    return Refuse(*this, "animation.fields");
-  }
+  FieldReader reader{*this};
+  AnimationHeadFields(reader, a);
+  if (!reader.Result()) return kSceneFileFailed;
+  if (!ReadI32(stored)) return Refuse(*this, "animation.trackCount");
   // Tracks are made here, as many as are stored and kept: one per bone
   // for every animation before reading would grow with animations times
   // bones, not with the file.

@@ -36,20 +36,13 @@ int32_t WriteLights(SceneOutput& out, const SceneFile& file) {
   const SceneModel& model = file.model;
   const int32_t count = file.exportLights == 1 && model.lights ? int32_t(WrittenCount(model.lightCount)) : 0;
   out.U32(uint32_t(count));
+  FieldWriter writer{out};
   for (int32_t i = 0; i < count; ++i) {
-    const ModelLight& light = model.lights[i];
-    WriteString(out, light.name.narrow);
-    out.I32(1600);  // tag
-    out.I32(light.kind);
-    out.Transform(light.transform);
-    out.F32(light.innerConeAngle);
-    out.F32(light.outerConeAngle);
-    out.F32(0.0f);  // reserved0
-    out.F32(1.0f);  // reserved1
-    out.F32(light.intensity);
-    out.Color(light.color);
-    out.F32(light.reserved2);
-    out.F32(light.reserved3);
+    ModelLight written = model.lights[i];
+    written.tag = 1600;
+    written.reserved0 = 0.0f;
+    written.reserved1 = 1.0f;
+    LightFields(writer, written);
   }
   return count;
 }
@@ -58,15 +51,11 @@ int32_t WriteCameras(SceneOutput& out, const SceneFile& file) {
   const SceneModel& model = file.model;
   const int32_t count = model.cameras ? int32_t(WrittenCount(model.cameraCount)) : 0;
   out.U32(uint32_t(count));
+  FieldWriter writer{out};
   for (int32_t i = 0; i < count; ++i) {
-    const ModelCamera& camera = model.cameras[i];
-    WriteString(out, camera.name.narrow);
-    out.I32(0);  // tag
-    out.I32(camera.kind);
-    out.Transform(camera.transform);
-    out.F32(camera.fieldOfView);
-    out.F32(camera.nearClip);
-    out.F32(camera.farClip);
+    ModelCamera written = model.cameras[i];
+    written.tag = 0;
+    CameraFields(writer, written);
   }
   return count;
 }
@@ -74,13 +63,14 @@ int32_t WriteCameras(SceneOutput& out, const SceneFile& file) {
 int32_t WriteGroups(SceneOutput& out, const SceneFile& file) {
   const SceneModel& model = file.model;
   const int32_t count = model.groups ? int32_t(WrittenCount(model.groupCount)) : 0;
-  const NodeTransform transform = GroupTransform();
   out.U32(uint32_t(count));
+  FieldWriter writer{out};
   for (int32_t i = 0; i < count; ++i) {
-    WriteString(out, model.groups[i].name.narrow);
-    out.U32(0);   // reserved
-    out.I32(-1);  // parent
-    out.Transform(transform);
+    ModelGroup written = model.groups[i];
+    written.reserved = 0;
+    written.parent = -1;
+    written.transform = GroupTransform();
+    GroupFields(writer, written);
   }
   return count;
 }
@@ -162,23 +152,16 @@ int32_t WriteMeshes(SceneOutput& out, const SceneFile& file) {
 }  // namespace
 
 int SceneFile::WriteMaterials(SceneOutput& out, SceneFileHeader& header) {
+  FieldWriter writer{out};
   return WriteMaterialSection(out, *this, header, [&](const MaterialLayer& layer) {
-    out.I32(layer.key);
-    out.I32(layer.kind);
-    out.U32(layer.flags);
-    for (const Vec3f& v : layer.layerTransform) out.Vec3(v);
+    LayerHeadFields(writer, layer);
     if (layer.kind == 4) {
       const EntryLayerBody& body = layer.body.kind4;
       const int32_t entries = body.entries ? int32_t(WrittenCount(body.entryCount)) : 0;
       out.U32(uint32_t(entries));
-      for (int32_t e = 0; e < entries; ++e) {
-        WriteTextureName(out, body.entries[e].name);
-        out.I32(body.entries[e].reserved0);
-        out.I32(body.entries[e].reserved1);
-        out.F32(body.entries[e].reserved2);
-      }
+      for (int32_t e = 0; e < entries; ++e) TextureEntryFields(writer, body.entries[e]);
     } else if (layer.kind == 5) {
-      for (const NameString& name : layer.body.kind5.fileNames) WriteTextureName(out, name);
+      SixFileNamesFields(writer, layer.body.kind5);
     } else {
       WriteFileLayerBody(out, layer);
     }
@@ -208,7 +191,12 @@ int SceneFile::WriteCurrentVersion(plat::File* file, SceneFileHeader& header) {
   });
   sections.Next([&] { return WriteMeshes(out, *this); });
   sections.Next([&] {
-    return WriteBoneSection(out, *this, [&](const ModelBone& bone) { out.Transform(BoneTransform(bone)); });
+    FieldWriter writer{out};
+    return WriteBoneSection(out, *this, [&](const ModelBone& bone) {
+      ModelBone written = bone;
+      written.transform = BoneTransform(bone);
+      BoneFields(writer, written);
+    });
   });
   sections.Next([&] { return WriteAnimationSection(out, *this); });
   sections.Next([&] {

@@ -79,17 +79,16 @@ struct GroupIndex {
 void WriteEntryBodyOld(SceneOutput& out, const EntryLayerBody& body) {
   const int32_t entries = body.entries ? int32_t(WrittenCount(body.entryCount)) : 0;
   out.U32((entries >= 1 ? 1u : 0u) | (entries >= 2 ? 2u : 0u) | (entries > 2 ? 4u : 0u));
+  LayerTextureEntry written[3] = {};
   for (int32_t e = 0; e < 3; ++e) {
     if (e < entries) {
-      WriteTextureName(out, body.entries[e].name);
+      written[e] = body.entries[e];
     } else {
-      WriteString(out, "");
+      written[e].reserved2 = 1.0f;
     }
   }
-  for (int32_t e = 0; e < 3; ++e) out.I32(e < entries ? body.entries[e].reserved0 : 0);
-  for (int32_t e = 0; e < 3; ++e) out.I32(e < entries ? body.entries[e].reserved1 : 0);
-  for (int32_t e = 0; e < 3; ++e) out.U32(0);
-  for (int32_t e = 0; e < 3; ++e) out.F32(e < entries ? body.entries[e].reserved2 : 1.0f);
+  FieldWriter writer{out};
+  OldEntryFields(writer, written);
 }
 
 // The kind-5 body of the older form: bit k of the mask says name k is set.
@@ -97,7 +96,8 @@ void WriteSixFileBodyOld(SceneOutput& out, const SixFileLayerBody& body) {
   uint32_t mask = 0;
   for (int k = 0; k < 6; ++k) mask |= body.fileNames[k].wide[0] != 0 ? 1u << k : 0u;
   out.U32(mask);
-  for (const NameString& name : body.fileNames) WriteTextureName(out, name);
+  FieldWriter writer{out};
+  SixFileNamesFields(writer, body);
 }
 
 int32_t WriteGroupNames(SceneOutput& out, const SceneFile& file) {
@@ -194,9 +194,12 @@ int SceneFile::WriteOldVersion(plat::File* file, SceneFileHeader& header) {
   sections.Next([&] { return WriteMeshBlocks(out, *this, index); });
   sections.Next([&] {
     return WriteBoneSection(out, *this, [&](const ModelBone& bone) {
+      WriteString(out, bone.name.narrow);
+      out.I32(bone.parent);
       out.Vec3(bone.transform.origin);
       out.Quat(bone.transform.rotation);
       out.Vec3(bone.transform.scale);
+      out.Color(bone.color);
     });
   });
   sections.Next([&] { return WriteAnimationSection(out, *this); });

@@ -36,39 +36,8 @@ int32_t FilledLayerCount(const ModelMaterial& material) {
 }
 
 void WriteFileLayerBody(SceneOutput& out, const MaterialLayer& layer) {
-  const MaterialLayer::Body& b = layer.body;
-  switch (layer.kind) {
-    case 1:
-      WriteTextureName(out, b.file.fileName);
-      out.I32(b.file.reserved0);
-      out.F32(b.file.reserved1);
-      out.F32(b.file.reserved2);
-      break;
-    case 2:
-      WriteTextureName(out, b.kind2.fileName);
-      out.I32(b.kind2.reserved0);
-      out.F32(b.kind2.reserved1);
-      out.F32(b.kind2.reserved2);
-      out.F32(b.kind2.reserved3);
-      out.F32(b.kind2.reserved4);
-      out.I32(b.kind2.reserved5);
-      out.I32(b.kind2.reserved6);
-      break;
-    case 3:
-      WriteTextureName(out, b.kind3.fileName);
-      out.I32(b.kind3.reserved0);
-      out.F32(b.kind3.reserved1);
-      out.F32(b.kind3.reserved2);
-      out.I32(b.kind3.reserved3);
-      break;
-    case 6:
-    case 7:
-      WriteTextureName(out, b.named.fileName);
-      out.I32(b.named.reserved0);
-      break;
-    default:
-      break;
-  }
+  FieldWriter writer{out};
+  FileLayerBodyFields(writer, layer.kind, layer.body);
 }
 
 int32_t CornerCount(const ModelPolygon& polygon) { return polygon.cornerCount > 0 ? polygon.cornerCount : 0; }
@@ -146,13 +115,10 @@ int32_t WriteAnimationSection(SceneOutput& out, const SceneFile& file) {
   const bool exported = file.exportAnimation == 1 && file.exportBones == 1 && model.animations;
   const int32_t count = exported ? int32_t(WrittenCount(model.animationCount)) : 0;
   out.U32(uint32_t(count));
+  FieldWriter writer{out};
   for (int32_t i = 0; i < count; ++i) {
     const ModelAnimation& animation = model.animations[i];
-    WriteString(out, animation.name.narrow);
-    out.U32(animation.reserved);
-    out.F32(animation.startFrame);
-    out.F32(animation.endFrame);
-    out.F32(animation.frameRate);
+    AnimationHeadFields(writer, animation);
     const int32_t tracks = animation.tracks ? int32_t(WrittenCount(animation.trackCount)) : 0;
     out.U32(uint32_t(tracks));
     for (int32_t t = 0; t < tracks; ++t) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "model/scene_model.h"
+#include "scenefile/record_fields.h"
 #include "scenefile/scene_file.h"
 #include "scenefile/scene_output.h"
 
@@ -16,6 +17,26 @@ uint32_t WriteString(SceneOutput& out, const char* text);
 
 // A stored texture name as written: its file name and extension only.
 void WriteTextureName(SceneOutput& out, const NameString& stored);
+
+// The writers' side of a field list (scenefile/record_fields.h): each field
+// put to out as stored; strings in their narrow form, texture names as their
+// file name and extension only.
+struct FieldWriter {
+  SceneOutput& out;
+
+  void U32(uint32_t v, const char*) { out.U32(v); }
+  void I32(int32_t v, const char*) { out.I32(v); }
+  void F32(float v, const char*) { out.F32(v); }
+  void Vec3(const Vec3f& v, const char*) { out.Vec3(v); }
+  void Color(const Rgba& v, const char*) { out.Color(v); }
+  void Transform(const NodeTransform& v, const char*) { out.Transform(v); }
+  void Text(const NameString& v, const char*) { WriteString(out, v.narrow); }
+  void Texture(const NameString& v, const char*) { WriteTextureName(out, v); }
+  // n / 4 zero u32.
+  void Unused(uint32_t n, const char*) {
+    for (uint32_t i = 0; i < n / 4; ++i) out.U32(0);
+  }
+};
 
 // A count as written: 0 for a negative one.
 inline uint32_t WrittenCount(int32_t n) { return n > 0 ? uint32_t(n) : 0; }
@@ -39,14 +60,10 @@ int WriteMaterialSection(SceneOutput& out, const SceneFile& file, SceneFileHeade
   header.slots[9] = out.Position();
   const int32_t count = ExportedMaterialCount(file);
   out.U32(uint32_t(count));
+  FieldWriter writer{out};
   for (int32_t i = 0; i < count; ++i) {
     const ModelMaterial& material = file.model.materials[i];
-    WriteString(out, material.name.narrow);
-    out.I32(material.reserved0);
-    out.Color(material.diffuse);
-    for (const Rgba& c : material.extraColors) out.Color(c);
-    out.F32(material.reserved1);
-    out.F32(material.reserved2);
+    MaterialHeadFields(writer, material);
     out.U32(uint32_t(FilledLayerCount(material)));
     for (int32_t j = 0; j < (material.layers ? material.layerCount : 0); ++j) {
       if (material.layers[j]) writeLayer(*material.layers[j]);
@@ -108,20 +125,13 @@ int32_t WriteVertexSection(SceneOutput& out, const SceneFile& file, uint32_t fla
 // bones and animation are both exported. Returns the count written.
 int32_t WriteAnimationSection(SceneOutput& out, const SceneFile& file);
 // The bone section from its count on, bones written when they are
-// exported: per bone its name, parent, writePlacement(bone) and colour.
-// Returns the count written.
-template <class WritePlacement>
-int32_t WriteBoneSection(SceneOutput& out, const SceneFile& file, WritePlacement writePlacement) {
+// exported: writeBone(bone) for each. Returns the count written.
+template <class WriteBone>
+int32_t WriteBoneSection(SceneOutput& out, const SceneFile& file, WriteBone writeBone) {
   const SceneModel& model = file.model;
   const int32_t count = file.exportBones == 1 && model.bones ? int32_t(WrittenCount(model.boneCount)) : 0;
   out.U32(uint32_t(count));
-  for (int32_t i = 0; i < count; ++i) {
-    const ModelBone& bone = model.bones[i];
-    WriteString(out, bone.name.narrow);
-    out.I32(bone.parent);
-    writePlacement(bone);
-    out.Color(bone.color);
-  }
+  for (int32_t i = 0; i < count; ++i) writeBone(model.bones[i]);
   return count;
 }
 // The meta-string section from its count on (3).

@@ -165,6 +165,26 @@ TEST(CornerPool, BuffersAreReleasedOneByOneInAnyOrder) {
     polygon.FreeCornerEdges();
     FreeSecondBuffer(polygon.uvChannels[0]);
   }
+  // The channel arrays (pooled as well): every third polygon, starting at
+  // the second, gets a third channel (the array moves to a block of its
+  // own, its buffers along); starting at the third, the channels are freed
+  // and made anew from a second pool.
+  CornerPool second;
+  for (int32_t p = 1; p < kPolygons; p += 3) {
+    ModelPolygon& polygon = polygons[size_t(p)];
+    ASSERT_NE(AppendToArray(polygon.uvChannelCount, polygon.uvChannels, NoDefaults{}), nullptr);
+    ASSERT_EQ(AllocIndexBuffer(polygon.uvChannels[2].uvIndices, polygon.cornerCount, &second), 1);
+    ASSERT_EQ(polygon.uvChannels[1].uvEdgeIndices[0], p * 8 + 7);
+  }
+  for (int32_t p = 2; p < kPolygons; p += 3) {
+    ModelPolygon& polygon = polygons[size_t(p)];
+    polygon.FreeUvChannels();
+    ASSERT_EQ(AllocArray(polygon.uvChannelCount, polygon.uvChannels, 1 + p % 2, &second, FreeBufferPair, NoDefaults{}),
+              1);
+    ASSERT_EQ(AllocIndexBuffer(polygon.uvChannels[0].uvIndices, polygon.cornerCount, &second), 1);
+    ASSERT_EQ(polygon.uvChannels[polygon.uvChannelCount - 1].uvEdgeIndices, nullptr);
+    ASSERT_EQ(polygon.cornerVertices[0], p * 8);
+  }
   for (int32_t p = kPolygons - 1; p >= 0; --p) {
     ScopedPolygon moved;
     static_cast<ModelPolygon&>(moved) = polygons[size_t(p)];
@@ -195,8 +215,8 @@ TEST(CornerPool, AFailedAllocationLeavesThePolygonAsItWas) {
     }
     EXPECT_EQ(second.cornerCount, 0);
   }
-  // The first block and the first polygon's channels; the second polygon's
-  // channels and the block its arrays need.
+  // The first block (which holds the first polygon's arrays and channels);
+  // the blocks the second polygon's arrays need.
   EXPECT_GE(failures, 3);
 }
 

@@ -44,6 +44,21 @@ TEST(RemoveOrphanVertices, KeepsTheNamedVerticesInOrderWithTheirWeightsAndRemaps
   EXPECT_EQ(MeshCorners(m.meshes[1]), (Corners{{1, -1, 42, 0}}));
 }
 
+// Orphans only after some kept vertices, and after each other at the end:
+// the kept vertices before the first orphan stay where they are.
+TEST(RemoveOrphanVertices, VerticesBeforeTheFirstOrphanKeepTheirIndex) {
+  Model m;
+  AddVertices(m, 8);
+  ASSERT_EQ(m.AllocMeshes(1), 1);
+  AddPolygon(m.meshes[0], {1, 0, 4});
+  AddPolygon(m.meshes[0], {4, 1, 5});
+  EXPECT_EQ(m.RemoveOrphanVertices(), 4);
+  ASSERT_EQ(m.vertexCount, 4);
+  const int32_t formerIndex[] = {0, 1, 4, 5};
+  for (int32_t v = 0; v < 4; ++v) EXPECT_EQ(m.vertices[v].position.x, float(formerIndex[v])) << v;
+  EXPECT_EQ(MeshCorners(m.meshes[0]), (Corners{{1, 0, 2}, {2, 1, 3}}));
+}
+
 TEST(RemoveOrphanVertices, NothingToRemoveOrNothingToLookAt) {
   struct Case {
     const char* name;
@@ -79,7 +94,7 @@ TEST(RemoveOrphanVertices, MeshesWithoutPolygonsLeaveNoVertex) {
 }
 
 TEST(RemoveOrphanVertices, FailedAllocationsChangeNothingButTheFlags) {
-  for (int failing : {1, 2}) {  // the remap table, the new list
+  for (int failing : {1}) {  // the remap table (the list is compacted in place)
     SCOPED_TRACE(failing);
     Model m;
     AddVertices(m, 4);

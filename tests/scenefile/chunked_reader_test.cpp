@@ -625,7 +625,7 @@ TEST(ChunkedFile, Materials) {
   FixLayer layers[] = {FixLayerOf(1, 1, {u"C:\\tex\\wood.png"}, {7, 0, 0}), FixLayerOf(2, 4),
                        FixLayerOf(3, 6, {here}, {5})};
   layers[0].flags = 2;
-  layers[0].transform[2] = {7, 8, 9};
+  layers[0].layerTransform[2] = {7, 8, 9};
   layers[1].entryCount = 0;
   const std::string file =
       File({FixCountedChunk(kTagMaterials, {FixMaterial(wood, {layers[0], layers[1], layers[2]})})});

@@ -101,7 +101,7 @@ std::vector<RefusalCase> Cases() {
   const uint32_t meshes = MeshSection(triangle);
   return {
       // Cut records.
-      {"cut in a light's fields", [=] { return CutSections(light, 144); }, 0, "light.fields", 144},
+      {"cut in a light's fields", [=] { return CutSections(light, 144); }, 0, "light.transform", 144},
       {"cut in a light's name", [=] { return CutSections(wideLight, 138); }, 0, "light.name", 132},
       // Mesh count, polygon count, the 20-byte head, one corner's vertex:
       // its edge is not there.
@@ -247,7 +247,7 @@ TEST(Refusal, ANewLoadClearsTheRefusal) {
   {
     ScopedSceneFile f;
     EXPECT_EQ(LoadSceneBytes(f, cut), 0);
-    EXPECT_STREQ(f.refusal.check, "light.fields");
+    EXPECT_STREQ(f.refusal.check, "light.transform");
     EXPECT_EQ(LoadSceneBytes(f, good), 1);
     EXPECT_EQ(f.refusal.check, nullptr);
   }
@@ -259,7 +259,7 @@ TEST(Refusal, ANewLoadClearsTheRefusal) {
   ASSERT_TRUE(WriteBytes(cutPath, cut));
   ScopedSceneFile f;
   EXPECT_EQ(f.Load(cutPath.c_str()), 0);
-  EXPECT_STREQ(f.refusal.check, "light.fields");
+  EXPECT_STREQ(f.refusal.check, "light.transform");
   EXPECT_EQ(f.refusal.offset, 144u);
   EXPECT_EQ(f.Load(goodPath.c_str()), 1);
   EXPECT_EQ(f.refusal.check, nullptr);

@@ -493,4 +493,46 @@ TEST_F(SaveRoundTrip, StreamsOfTheWritersPackingAndOfZlibLoadAlike) {
 }
 TEST_F(SaveRoundTrip, PreparedSceneAsVersion9) { ExpectPreparedSceneBack(true); }
 
+// A scene whose unpacked body is several MiB in each of its large sections
+// (vertices, UV values, polygons), so that the load gives the body's pages
+// back while it reads, several times in every section: one group, every
+// vertex in the scene list, one mesh of triangles over vertices 3p to 3p + 2
+// with UV indices alike.
+void BuildLargeScene(SceneModel& model) {
+  constexpr int32_t kTriangles = 40000;
+  ASSERT_EQ(model.AllocGroups(1), 1);
+  ASSERT_EQ(model.AllocVertices(3 * kTriangles), 1);
+  for (int32_t v = 0; v < model.vertexCount; ++v) {
+    model.vertices[v].position = {float(v), float(v % 7), float(v % 11)};
+  }
+  ModelMesh* mesh = model.AddMesh();
+  ASSERT_TRUE(mesh && mesh->AllocUvSets(2) && mesh->AllocPolygons(kTriangles));
+  for (int32_t k = 0; k < 2; ++k) {
+    ASSERT_EQ(mesh->uvSets[k].AllocCoords(3 * kTriangles), 1);
+    for (int32_t c = 0; c < 3 * kTriangles; ++c) mesh->uvSets[k].coords[c] = {0, float(c), float(k + c % 5)};
+  }
+  for (int32_t p = 0; p < kTriangles; ++p) {
+    ModelPolygon& polygon = mesh->polygons[p];
+    ASSERT_EQ(polygon.AllocCorners(3), 1);
+    polygon.group = 0;
+    for (int32_t c = 0; c < 3; ++c) {
+      polygon.cornerVertices[c] = 3 * p + c;
+      polygon.uvChannels[0].uvIndices[c] = 3 * p + c;
+      polygon.uvChannels[1].uvIndices[c] = 3 * p + c;
+    }
+  }
+}
+
+TEST_F(SaveRoundTrip, LargeBodyReadsBackWhole) {
+  for (bool old : {false, true}) {
+    SCOPED_TRACE(old ? "version 9" : "version 31");
+    saver.model.Clear();
+    SaveAndLoad(old, BuildLargeScene);
+    if (HasFatalFailure()) return;
+    EXPECT_GT(header.slots[3], 4 * SceneFile::kGiveBackStep);
+    ExpectSameVertices(reader.model, saver.model, true, true);
+    ExpectPolygons(reader.model, saver.model, old);
+  }
+}
+
 }  // namespace

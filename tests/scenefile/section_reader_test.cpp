@@ -40,7 +40,7 @@ void ExpectLayer(const FxLayer& fx, const MaterialLayer* layer, uint32_t version
   EXPECT_EQ(layer->flags, newer ? fx.flags : hasBodyFlags ? fx.bodyFlags : fx.flags | 0x310000u)
       << "kind " << fx.kind;
   if (newer) {
-    EXPECT_TRUE(SameBytes(layer->layerTransform, fx.transform, sizeof fx.transform));
+    EXPECT_TRUE(SameBytes(layer->layerTransform, fx.layerTransform, sizeof fx.layerTransform));
   } else {
     const Vec3f created[3] = {{0, 0, 0}, {1, 1, 1}, {0, 0, 0}};
     EXPECT_TRUE(SameBytes(layer->layerTransform, created, sizeof created));

@@ -6,12 +6,22 @@
 #include <cstring>
 #include <utility>
 
+#include "tests/support/fixture_fields.h"
 #include "tests/support/tvx_bytes.h"
 
 namespace {
 
 std::string Vec(const Vec3f& v) { return FixFloats({v.x, v.y, v.z}); }
 std::string Color(const Rgba& c) { return FixFloats({c.r, c.g, c.b, c.a}); }
+
+// A record written through its field list, strings in UTF-16.
+template <class Record, class List>
+std::string Listed(const Record& record, List list) {
+  TvxBytes bytes;
+  FixtureFieldWriter fields{bytes, true};
+  list(fields, record);
+  return bytes.data;
+}
 
 std::string Join(const std::vector<std::string>& pieces) {
   std::string all;
@@ -68,22 +78,19 @@ std::string FixCountedChunk(uint32_t tag, const std::vector<std::string>& record
 }
 
 std::string FixLight(const ModelLight& l) {
-  return FixString(l.name.wide) + FixI32(l.tag) + FixI32(l.kind) + FixTransform(l.transform) +
-         FixFloats({l.innerConeAngle, l.outerConeAngle, l.reserved0, l.reserved1, l.intensity}) +
-         Color(l.color) + FixFloats({l.reserved2, l.reserved3});
+  return Listed(l, [](FixtureFieldWriter& io, const ModelLight& r) { LightFields(io, r); });
 }
 
 std::string FixCamera(const ModelCamera& c) {
-  return FixString(c.name.wide) + FixI32(c.tag) + FixI32(c.kind) + FixTransform(c.transform) +
-         FixFloats({c.fieldOfView, c.nearClip, c.farClip});
+  return Listed(c, [](FixtureFieldWriter& io, const ModelCamera& r) { CameraFields(io, r); });
 }
 
 std::string FixGroup(const ModelGroup& g) {
-  return FixString(g.name.wide) + FixI32(g.reserved) + FixI32(g.parent) + FixTransform(g.transform);
+  return Listed(g, [](FixtureFieldWriter& io, const ModelGroup& r) { GroupFields(io, r); });
 }
 
 std::string FixBone(const ModelBone& b) {
-  return FixString(b.name.wide) + FixI32(b.parent) + FixTransform(b.transform) + Color(b.color);
+  return Listed(b, [](FixtureFieldWriter& io, const ModelBone& r) { BoneFields(io, r); });
 }
 
 std::string FixEdge(const ModelEdge& edge) { return EdgeFields(edge); }
@@ -146,9 +153,9 @@ std::string FixTrackRecord(const FixTrack& t) {
 
 std::string FixAnimation(const ModelAnimation& a, const std::vector<FixTrack>& tracks,
                          std::optional<uint32_t> trackCount) {
-  std::string bytes = FixString(a.name.wide) + FixU32(a.reserved) +
-                      FixFloats({a.startFrame, a.endFrame, a.frameRate}) +
-                      FixU32(trackCount.value_or(uint32_t(tracks.size())));
+  std::string bytes =
+      Listed(a, [](FixtureFieldWriter& io, const ModelAnimation& r) { AnimationHeadFields(io, r); }) +
+      FixU32(trackCount.value_or(uint32_t(tracks.size())));
   for (const FixTrack& t : tracks) bytes += FixTrackRecord(t);
   return bytes;
 }
@@ -164,24 +171,26 @@ FixLayer FixLayerOf(int32_t key, int32_t kind, std::vector<std::u16string> names
 }
 
 std::string FixMaterial(const ModelMaterial& m, const std::vector<FixLayer>& layers) {
-  std::string bytes = FixString(m.name.wide) + FixI32(m.reserved0) + Color(m.diffuse);
-  for (const Rgba& c : m.extraColors) bytes += Color(c);
-  bytes += FixFloats({m.reserved1, m.reserved2}) + FixU32(uint32_t(layers.size()));
+  std::string bytes =
+      Listed(m, [](FixtureFieldWriter& io, const ModelMaterial& r) { MaterialHeadFields(io, r); }) +
+      FixU32(uint32_t(layers.size()));
   for (const FixLayer& layer : layers) {
-    bytes += FixI32(layer.key) + FixI32(layer.kind) + FixU32(layer.flags);
-    for (const Vec3f& v : layer.transform) bytes += Vec(v);
+    bytes += Listed(layer, [](FixtureFieldWriter& io, const FixLayer& r) { LayerHeadFields(io, r); });
+    // The body's fields take the names and words in stored order.
+    static const MaterialLayer kNoLayer{};
+    static const LayerTextureEntry kNoEntry{};
+    TvxBytes body;
+    PulledFieldWriter fields{body, true, layer.names, layer.words};
     if (layer.kind == 4) {
-      bytes += FixU32(layer.entryCount.value_or(uint32_t(layer.names.size())));
-      for (size_t i = 0; i < layer.names.size(); ++i) {
-        bytes += FixString(layer.names[i]);
-        for (size_t w = 3 * i; w < 3 * i + 3; ++w) {
-          bytes += FixU32(w < layer.words.size() ? layer.words[w] : 0);
-        }
-      }
-      continue;
+      body.U32(layer.entryCount.value_or(uint32_t(layer.names.size())));
+      for (size_t i = 0; i < layer.names.size(); ++i) TextureEntryFields(fields, kNoEntry);
+    } else if (layer.kind == 5) {
+      SixFileNamesFields(fields, kNoLayer.body.kind5);
+    } else if (!FileLayerBodyFields(fields, layer.kind, kNoLayer.body)) {
+      for (const std::u16string& name : layer.names) body.String(name, true);
+      for (uint32_t word : layer.words) body.U32(word);
     }
-    for (const std::u16string& name : layer.names) bytes += FixString(name);
-    for (uint32_t word : layer.words) bytes += FixU32(word);
+    bytes += body.data;
   }
   return bytes;
 }

@@ -118,12 +118,15 @@ std::string FixTrackRecord(const FixTrack& track);
 std::string FixAnimation(const ModelAnimation& animation, const std::vector<FixTrack>& tracks,
                          std::optional<uint32_t> trackCount = std::nullopt);
 
-// A material record of the newer form with its layers.
+// A material record of the newer form with its layers. The body follows
+// the field list of its kind (scenefile/record_fields.h), which takes the
+// names and words in order, empty names and 0 once they run out; a kind with
+// no body gets the names and words as they are.
 struct FixLayer {
   int32_t key = 0;
   int32_t kind = 0;
   uint32_t flags = 0;
-  Vec3f transform[3] = {};
+  Vec3f layerTransform[3] = {};
   std::vector<std::u16string> names;  // the body's texture names in order
   std::vector<uint32_t> words;        // the body's other 4-byte fields in order
   std::optional<uint32_t> entryCount; // kind 4: the stored entry count

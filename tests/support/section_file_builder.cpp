@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "tests/support/fixture_fields.h"
 #include "tests/support/tvx_bytes.h"
 
 namespace {
@@ -74,41 +75,35 @@ class Writer {
   }
   bool Newer() const { return s_.version >= 30; }
 
+  // The record through its field list.
+  template <class Record, class List>
+  void Listed(const Record& record, List list) {
+    FixtureFieldWriter fields{out_, utf16_};
+    list(fields, record);
+  }
+
   void Light(const FxLight& l) {
+    if (Newer()) return Listed(l, [](auto& io, auto& r) { LightFields(io, r); });
     Str(l.name);
-    if (!Newer()) {
-      out_.I32(l.kind);
-      Vec(l.transform.origin);
-      Color(l.color);
-      return;
-    }
-    out_.I32(l.tag).I32(l.kind);
-    Transform(l.transform);
-    out_.F32(l.innerConeAngle).F32(l.outerConeAngle).F32(l.reserved0).F32(l.reserved1).F32(l.intensity);
+    out_.I32(l.kind);
+    Vec(l.transform.origin);
     Color(l.color);
-    out_.F32(l.reserved2).F32(l.reserved3);
   }
 
   void Camera(const FxCamera& c) {
+    if (Newer()) return Listed(c, [](auto& io, auto& r) { CameraFields(io, r); });
     Str(c.name);
-    if (Newer()) {
-      out_.I32(c.tag).I32(c.kind);
-      Transform(c.transform);
-    } else {
-      out_.I32(c.kind);
-      Vec(c.transform.xAxis);
-      Vec(c.transform.yAxis);
-      Vec(c.transform.zAxis);
-      Vec(c.transform.origin);
-    }
+    out_.I32(c.kind);
+    Vec(c.transform.xAxis);
+    Vec(c.transform.yAxis);
+    Vec(c.transform.zAxis);
+    Vec(c.transform.origin);
     out_.F32(c.fieldOfView).F32(c.nearClip).F32(c.farClip);
   }
 
   void Group(const FxGroup& g) {
+    if (Newer()) return Listed(g, [](auto& io, auto& r) { GroupFields(io, r); });
     Str(g.name);
-    if (!Newer()) return;
-    out_.I32(g.reserved).I32(g.parent);
-    Transform(g.transform);
   }
 
   void Vertex(const FxVertex& v) {
@@ -171,21 +166,17 @@ class Writer {
   }
 
   void Bone(const FxBone& b) {
+    if (Newer()) return Listed(b, [](auto& io, auto& r) { BoneFields(io, r); });
     Str(b.name);
     out_.I32(b.parent);
-    if (Newer()) {
-      Transform(b.transform);
-    } else {
-      Vec(b.transform.origin);
-      Quat(b.transform.rotation);
-      if (s_.version >= 9) Vec(b.transform.scale);
-    }
+    Vec(b.transform.origin);
+    Quat(b.transform.rotation);
+    if (s_.version >= 9) Vec(b.transform.scale);
     Color(b.color);
   }
 
   void Animation(const FxAnimation& a) {
-    Str(a.name);
-    out_.U32(a.reserved).F32(a.startFrame).F32(a.endFrame).F32(a.frameRate);
+    Listed(a, [](auto& io, auto& r) { AnimationHeadFields(io, r); });
     out_.I32(a.storedTrackCount.value_or(int32_t(a.tracks.size())));
     for (const FxTrack& t : a.tracks) {
       out_.U32(uint32_t(t.positions.size()));
@@ -207,52 +198,32 @@ class Writer {
   }
 
   void Material(const FxMaterial& m) {
-    Str(m.name);
-    out_.I32(m.reserved0);
-    Color(m.diffuse);
-    for (const Rgba& c : m.extraColors) Color(c);
-    out_.F32(m.reserved1).F32(m.reserved2);
+    Listed(m, [](auto& io, auto& r) { MaterialHeadFields(io, r); });
     out_.I32(m.storedLayerCount.value_or(int32_t(m.layers.size())));
     for (const FxLayer& l : m.layers) Layer(l);
   }
 
   void Layer(const FxLayer& l) {
     const bool newer = s_.version >= 31;
-    out_.I32(l.key).I32(l.kind);
     if (newer) {
-      out_.U32(l.flags);
-      for (const Vec3f& v : l.transform) Vec(v);
+      Listed(l, [](auto& io, auto& r) { LayerHeadFields(io, r); });
     } else {
+      out_.I32(l.key).I32(l.kind);
       out_.U32(l.oldHead[0]).U32(l.oldHead[1]).U32(l.flags);
       if (l.kind >= 1 && l.kind <= 7) out_.U32(l.bodyFlags);
     }
-    size_t nextName = 0, nextValue = 0;
-    auto name = [&] { Str(nextName < l.names.size() ? l.names[nextName] : u""); ++nextName; };
-    auto values = [&](int n) {
-      for (int i = 0; i < n; ++i, ++nextValue) out_.U32(nextValue < l.values.size() ? l.values[nextValue] : 0);
-    };
-    switch (l.kind) {
-      case 1: name(); values(3); break;
-      case 2: name(); values(7); break;
-      case 3: name(); values(4); break;
-      case 4:
-        if (newer) {
-          out_.I32(l.storedEntryCount.value_or(int32_t(l.names.size())));
-          for (size_t e = 0; e < l.names.size(); ++e) {
-            name();
-            values(3);
-          }
-        } else {
-          for (int e = 0; e < 3; ++e) name();
-          values(12);
-        }
-        break;
-      case 5:
-        for (int i = 0; i < 6; ++i) name();
-        break;
-      case 6:
-      case 7: name(); values(1); break;
-      default: break;
+    // The body's fields take the layer's names and values in stored order.
+    PulledFieldWriter body{out_, utf16_, l.names, l.values};
+    static const MaterialLayer kNoLayer{};
+    static const LayerTextureEntry kNoEntries[3] = {};
+    if (FileLayerBodyFields(body, l.kind, kNoLayer.body)) return;
+    if (l.kind == 4 && newer) {
+      out_.I32(l.storedEntryCount.value_or(int32_t(l.names.size())));
+      for (size_t e = 0; e < l.names.size(); ++e) TextureEntryFields(body, kNoEntries[0]);
+    } else if (l.kind == 4) {
+      OldEntryFields(body, kNoEntries);
+    } else if (l.kind == 5) {
+      SixFileNamesFields(body, kNoLayer.body.kind5);
     }
   }
 
@@ -363,8 +334,8 @@ FxScene SampleScene(uint32_t version) {
     layer.key = 100 + kind;
     layer.kind = kind;
     layer.flags = 0x20u + uint32_t(kind);
-    layer.transform[0] = {0.5f, 0.5f, 0.0f};
-    layer.transform[1] = {2.0f, 2.0f, 1.0f};
+    layer.layerTransform[0] = {0.5f, 0.5f, 0.0f};
+    layer.layerTransform[1] = {2.0f, 2.0f, 1.0f};
     layer.oldHead[0] = 11;
     layer.oldHead[1] = 12;
     layer.bodyFlags = 0x7u + uint32_t(kind);

@@ -101,7 +101,7 @@ struct FxAnimation {
 struct FxLayer {
   int32_t key = 1, kind = 1;
   uint32_t flags = 0;
-  Vec3f transform[3] = {};   // from version 31 on
+  Vec3f layerTransform[3] = {};  // from version 31 on
   uint32_t oldHead[2] = {};  // below 31: the two values read past
   uint32_t bodyFlags = 0;    // below 31: the first u32 of the bodies of kinds 1 to 7
   std::vector<std::u16string> names;
