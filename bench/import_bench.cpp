@@ -13,7 +13,7 @@
 
 #include "bench/standin_session.h"
 #include "bench/synthetic_model.h"
-#include "model/path_utils.h"
+#include "common/path_utils.h"
 #include "platform/platform.h"
 #include "scenefile/scene_file.h"
 #include "tests/support/saved_scene.h"

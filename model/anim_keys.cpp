@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "maths/vector_math.h"
 #include "model/scene_model.h"
-#include "model/vector_math.h"
 
 namespace {
 

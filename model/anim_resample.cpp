@@ -2,9 +2,9 @@
 // resampling of an animation to one key per frame.
 #include <cmath>
 
+#include "maths/vector_math.h"
 #include "model/counted_array.h"
 #include "model/scene_model.h"
-#include "model/vector_math.h"
 
 namespace {
 

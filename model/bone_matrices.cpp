@@ -1,6 +1,6 @@
 // The bone matrices and the bones' lengths.
+#include "maths/vector_math.h"
 #include "model/scene_model.h"
-#include "model/vector_math.h"
 
 namespace {
 

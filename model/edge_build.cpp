@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "maths/vector_math.h"
 #include "model/edge_table.h"
 #include "model/scene_model.h"
-#include "model/vector_math.h"
 
 namespace {
 

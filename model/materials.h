@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "model/math_types.h"
+#include "maths/math_types.h"
 #include "model/pair_index.h"
 #include "model/record_types.h"
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "model/math_types.h"
+#include "maths/math_types.h"
 #include "model/record_types.h"
 
 class CornerPool;

@@ -1,8 +1,8 @@
 // The name rules of the model: characters that names may not hold, no
 // leading digit, and names unique within their list.
+#include "common/path_utils.h"
 #include "model/op_support.h"
 #include "model/pair_index.h"
-#include "model/path_utils.h"
 #include "model/scene_model.h"
 #include "platform/platform.h"
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "maths/vector_math.h"
 #include "platform/platform.h"
 
 void CopyWideName(char16_t (&destination)[kNameCapacity], const char16_t* text) {
@@ -66,4 +67,28 @@ void NodeTransform::Reset() {
   matrix = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
   rotation = {0, 0, 0, 1};
   extra[0] = extra[1] = extra[2] = 0;
+}
+
+namespace {
+
+Vec3f Normalized(const Vec3f& v) {
+  Vec3f out;
+  Vec3Normalize(v, out);
+  return out;
+}
+
+}  // namespace
+
+void NodeTransform::AxesFromMatrixColumns() {
+  const Mat4f m = matrix;
+  xAxis = Normalized({m.m[0], m.m[4], m.m[8]});
+  yAxis = Normalized({m.m[1], m.m[5], m.m[9]});
+  zAxis = Normalized({m.m[2], m.m[6], m.m[10]});
+}
+
+void NodeTransform::AxesFromMatrixRows() {
+  const float* e = matrix.m;
+  xAxis = Normalized({e[0], e[1], e[2]});
+  yAxis = Normalized({e[4], e[5], e[6]});
+  zAxis = Normalized({e[8], e[9], e[10]});
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "model/math_types.h"
+#include "maths/math_types.h"
 
 // Units of either half of a NameString, and of a wide-only name, with the
 // terminator: a name holds at most 259 characters.
@@ -59,7 +59,7 @@ struct NodeTransform {
   // Unit axes, origin 0, unit scale, identity matrix and rotation, extra 0.
   void Reset();
   // Sets the X, Y and Z axes to the normalised columns 0, 1, 2 (respectively
-  // rows 0, 1, 2) of the upper 3x3 of matrix (vector_math.cpp).
+  // rows 0, 1, 2) of the upper 3x3 of matrix.
   void AxesFromMatrixColumns();
   void AxesFromMatrixRows();
 };

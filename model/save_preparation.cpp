@@ -3,8 +3,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "maths/vector_math.h"
 #include "model/scene_model.h"
-#include "model/vector_math.h"
 
 namespace {
 

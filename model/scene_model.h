@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
+#include "maths/math_types.h"
 #include "model/materials.h"
-#include "model/math_types.h"
 #include "model/mesh_records.h"
 #include "model/record_types.h"
 

@@ -2,6 +2,8 @@
 // accept both '\' and '/' as separators and are handed to the system with '/'.
 #include "platform.h"
 
+#include "local_time.h"
+
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -222,22 +224,17 @@ uint64_t UnforeseeableSeed() {
   return seed;
 }
 
-int LocalTimeText(char16_t* out, int capacity) {
-  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  if (!out || capacity < 25) return 0;
+namespace detail {
+
+bool ReadLocalTime(CalendarTime& out) {
   std::time_t now = std::time(nullptr);
   std::tm t{};
-  if (!localtime_r(&now, &t)) return 0;
-  char text[64];
-  int n = std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d %04d", kDays[t.tm_wday % 7],
-                        kMonths[t.tm_mon % 12], t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
-                        t.tm_year + 1900);
-  if (n != 24) return 0;
-  for (int i = 0; i <= n; ++i) out[i] = char16_t(text[i]);
-  return n;
+  if (!localtime_r(&now, &t)) return false;
+  out = {t.tm_wday, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_year + 1900};
+  return true;
 }
+
+}  // namespace detail
 
 // ---- files ----------------------------------------------------------------
 

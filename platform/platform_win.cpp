@@ -6,6 +6,7 @@
 #include "platform.h"
 
 #include "build_config.h"
+#include "local_time.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -16,7 +17,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 namespace plat {
@@ -159,21 +159,16 @@ uint64_t UnforeseeableSeed() {
   return seed;
 }
 
-int LocalTimeText(char16_t* out, int capacity) {
-  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  if (!out || capacity < 25) return 0;
+namespace detail {
+
+bool ReadLocalTime(CalendarTime& out) {
   SYSTEMTIME t;
   GetLocalTime(&t);
-  char text[64];
-  int n = std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d %04d", kDays[t.wDayOfWeek % 7],
-                        kMonths[(t.wMonth + 11) % 12], t.wDay, t.wHour, t.wMinute, t.wSecond,
-                        t.wYear);
-  if (n != 24) return 0;
-  for (int i = 0; i <= n; ++i) out[i] = char16_t(text[i]);
-  return n;
+  out = {t.wDayOfWeek, (t.wMonth + 11) % 12, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wYear};
+  return true;
 }
+
+}  // namespace detail
 
 // ---- files ----------------------------------------------------------------
 

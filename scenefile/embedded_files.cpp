@@ -8,7 +8,7 @@
 // that fails part-way removes what it wrote.
 #include <initializer_list>
 
-#include "model/path_utils.h"
+#include "common/path_utils.h"
 #include "platform/platform.h"
 #include "scenefile/chunked_internal.h"
 

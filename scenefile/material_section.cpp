@@ -3,7 +3,7 @@
 // a path beside the scene file.
 #include <cstring>
 
-#include "model/path_utils.h"
+#include "common/path_utils.h"
 #include "platform/platform.h"
 #include "scenefile/record_fields.h"
 #include "scenefile/scene_file.h"

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
+#include "common/path_utils.h"
 #include "model/counted_array.h"
-#include "model/path_utils.h"
 #include "platform/platform.h"
 #include "scenefile/scene_file.h"
 #include "scenefile/scene_output.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "common/debug_log.h"
 #include "model/counted_array.h"
-#include "model/path_utils.h"
 #include "platform/platform.h"
 #include "scenefile/chunked_reader.h"
 #include "scenefile/scene_file.h"

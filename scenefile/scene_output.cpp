@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "model/byte_order.h"
+#include "common/byte_order.h"
 #include "scenefile/scene_file.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "model/math_types.h"
+#include "maths/math_types.h"
 #include "model/record_types.h"
 #include "platform/platform.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "model/path_utils.h"
+#include "common/path_utils.h"
 
 uint32_t WriteString(SceneOutput& out, const char* text) {
   if (!text) return 0;

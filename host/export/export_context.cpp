@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "model/path_utils.h"
+#include "common/path_utils.h"
 
 int32_t ExportContext::BoneOfObjectId(int64_t id) const {
   if (boneOfId.count() == 0) return id > 0 ? file.model.FindBoneByKey(uint64_t(id)) : -1;

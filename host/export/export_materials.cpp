@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/bmp_output.h"
+#include "common/path_utils.h"
 #include "host/export/exporter.h"
-#include "model/bmp_output.h"
-#include "model/path_utils.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "host/import/import_context.h"
+#include "maths/vector_math.h"
 #include "model/counted_array.h"
-#include "model/vector_math.h"
 
 bool ElementBytes(int64_t n, size_t size, size_t& bytes) {
   if (n < 0 || size == 0) return false;

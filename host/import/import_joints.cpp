@@ -5,8 +5,8 @@
 
 #include "host/import/import_context.h"
 #include "host/transform/transform_conversion.h"
+#include "maths/vector_math.h"
 #include "model/counted_array.h"
-#include "model/vector_math.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "host/transform/transform_conversion.h"
 
-#include "model/polar_decompose.h"
-#include "model/vector_math.h"
+#include "maths/polar_decompose.h"
+#include "maths/vector_math.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "maths/vector_math.h"
 #include "model/scene_model.h"
-#include "model/vector_math.h"
-#include "tests/model/math_test_support.h"
+#include "tests/maths/math_test_support.h"
 #include "tests/support/model_scope.h"
 
 namespace {

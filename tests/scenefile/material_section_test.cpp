@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "model/path_utils.h"
+#include "common/path_utils.h"
 #include "platform/platform.h"
 #include "scenefile/scene_file.h"
 #include "tests/support/scratch_dir.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/debug_log.h"
 #include "model/counted_array.h"
-#include "model/path_utils.h"
 #include "scenefile/refusal.h"
 #include "scenefile/scene_file.h"
 #include "tests/support/chunked_fixture.h"

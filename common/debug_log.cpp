@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "model/path_utils.h"
+#include "common/debug_log.h"
+#include "common/path_utils.h"
 #include "platform/platform.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "host/import/import_context.h"
 #include "standin/scene.h"
-#include "tests/host/import_fixture.h"
+#include "tests/host/import/import_fixture.h"
 #include "tests/support/alloc_failure.h"
 
 namespace {

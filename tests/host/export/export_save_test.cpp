@@ -10,7 +10,7 @@
 #include "model/counted_array.h"
 #include "standin/document_json.h"
 #include "standin/files.h"
-#include "tests/host/export_fixture.h"
+#include "tests/host/export/export_fixture.h"
 #include "tests/support/alloc_failure.h"
 
 namespace {

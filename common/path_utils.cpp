@@ -1,6 +1,6 @@
 // Path and text helpers: our own bounded path splitting over views of the
 // caller's text, and the system's conversions through the platform layer.
-#include "model/path_utils.h"
+#include "common/path_utils.h"
 
 #include "platform/platform.h"
 

@@ -1,12 +1,12 @@
 // Bitmap files and row rearrangements.
-#include "model/bmp_output.h"
+#include "common/bmp_output.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <limits>
 
-#include "model/byte_order.h"
+#include "common/byte_order.h"
 #include "model/counted_array.h"
 
 namespace {

@@ -10,10 +10,7 @@
 // identity.
 #pragma once
 
-#include "model/math_types.h"
-#include "model/record_types.h"
-
-struct ModelBone;
+#include "maths/math_types.h"
 
 // Four floats x, y, z, w.
 struct Vec4f {
@@ -39,18 +36,6 @@ void DecomposeAffine(const Mat4f& a, MatrixParts& parts);
 // The decomposition of the inverse matrix, computed from the parts. A zero
 // scale factor stays 0.
 void InvertMatrixParts(const MatrixParts& parts, MatrixParts& inverse);
-
-// Decomposes m (rows 0 to 2; its last row is taken as 0, 0, 0, 1) into out's
-// origin, scale and rotation. A negative determinant gives negated scale
-// factors; the stretch rotation is dropped. out's axes, matrix and extra are
-// left as they were.
-void DecomposeToTransform(const Mat4f& m, NodeTransform& out);
-
-// DecomposeToTransform of one of a bone's three matrices: local, global and
-// inverse global.
-void DecomposeBoneLocalMatrix(const ModelBone& bone, NodeTransform& out);
-void DecomposeBoneGlobalMatrix(const ModelBone& bone, NodeTransform& out);
-void DecomposeBoneInverseMatrix(const ModelBone& bone, NodeTransform& out);
 
 // The longest the polar iteration runs. Every matrix that is not
 // pathological converges in far fewer steps; the limit stops one whose

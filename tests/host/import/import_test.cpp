@@ -7,7 +7,7 @@
 #include <limits>
 #include <set>
 
-#include "tests/host/import_fixture.h"
+#include "tests/host/import/import_fixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-#include "model/vector_math.h"
-#include "tests/model/math_test_support.h"
+#include "maths/vector_math.h"
+#include "tests/maths/math_test_support.h"
 
 using mathtest::Near;
 using mathtest::Same;

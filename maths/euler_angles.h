@@ -12,7 +12,7 @@
 // float values; results are stored as floats.
 #pragma once
 
-#include "model/math_types.h"
+#include "maths/math_types.h"
 
 // The order codes this module names. Static X, Y, Z: M = Rz(c) Ry(b) Rx(a).
 inline constexpr int kEulerStaticXYZ = 0;

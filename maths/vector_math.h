@@ -13,7 +13,7 @@
 // inputs before it writes its output, so the output may be one of the inputs.
 #pragma once
 
-#include "model/math_types.h"
+#include "maths/math_types.h"
 
 // The model's tolerance, 1e-4 as a float (9.999999747378752e-05).
 inline constexpr float kModelTolerance = 1e-4f;

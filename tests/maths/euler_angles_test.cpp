@@ -1,12 +1,12 @@
-#include "model/euler_angles.h"
+#include "maths/euler_angles.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "model/vector_math.h"
-#include "tests/model/math_test_support.h"
+#include "maths/vector_math.h"
+#include "tests/maths/math_test_support.h"
 
 using namespace mathtest;
 

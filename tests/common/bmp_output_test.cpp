@@ -1,4 +1,4 @@
-#include "model/bmp_output.h"
+#include "common/bmp_output.h"
 
 #include <gtest/gtest.h>
 

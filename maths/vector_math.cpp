@@ -2,12 +2,11 @@
 // follows the written formulas term by term (left to right), and the build
 // keeps multiplies and adds unfused, so every result is reproducible to the
 // bit on every target.
-#include "model/vector_math.h"
+#include "maths/vector_math.h"
 
 #include <cmath>
 
-#include "model/euler_angles.h"
-#include "model/record_types.h"
+#include "maths/euler_angles.h"
 
 namespace {
 
@@ -469,21 +468,4 @@ void Mat4InverseAffineRowVector(const Mat4f& m, Mat4f& out) {
           i20, i21, i22, 0.0f,
           -(tx * i00 + ty * i10 + tz * i20), -(tx * i01 + ty * i11 + tz * i21), -(tx * i02 + ty * i12 + tz * i22),
           1.0f}};
-}
-
-// ---------------------------------------------------------------------------
-// Axes of a node's placement
-
-void NodeTransform::AxesFromMatrixColumns() {
-  const Mat4f m = matrix;
-  xAxis = Normalized(Column(m, 0));
-  yAxis = Normalized(Column(m, 1));
-  zAxis = Normalized(Column(m, 2));
-}
-
-void NodeTransform::AxesFromMatrixRows() {
-  const float* e = matrix.m;
-  xAxis = Normalized({e[0], e[1], e[2]});
-  yAxis = Normalized({e[4], e[5], e[6]});
-  zAxis = Normalized({e[8], e[9], e[10]});
 }

@@ -1,11 +1,10 @@
 // Polar decomposition of affine matrices.
-#include "model/polar_decompose.h"
+#include "maths/polar_decompose.h"
 
 #include <cmath>
 #include <utility>
 
-#include "model/scene_model.h"
-#include "model/vector_math.h"
+#include "maths/vector_math.h"
 
 namespace {
 
@@ -492,24 +491,4 @@ void InvertMatrixParts(const MatrixParts& parts, MatrixParts& inverse) {
   t = Multiply(rotation, Multiply(t, Conjugate(rotation)));
   r.t = r.f > 0.0f ? Vec4f{t.x, t.y, t.z, 0.0f} : Vec4f{-t.x, -t.y, -t.z, 0.0f};
   inverse = r;
-}
-
-void DecomposeToTransform(const Mat4f& m, NodeTransform& out) {
-  Mat4f affine = m;
-  affine.m[12] = 0.0f;
-  affine.m[13] = 0.0f;
-  affine.m[14] = 0.0f;
-  affine.m[15] = 1.0f;
-  MatrixParts parts;
-  DecomposeAffine(affine, parts);
-  out.origin = {parts.t.x, parts.t.y, parts.t.z};
-  out.scale = {parts.k.x, parts.k.y, parts.k.z};
-  if (parts.f < 0.0f) out.scale = {parts.k.x * parts.f, parts.k.y * parts.f, parts.k.z * parts.f};
-  out.rotation = parts.q;
-}
-
-void DecomposeBoneLocalMatrix(const ModelBone& bone, NodeTransform& out) { DecomposeToTransform(bone.localMatrix, out); }
-void DecomposeBoneGlobalMatrix(const ModelBone& bone, NodeTransform& out) { DecomposeToTransform(bone.globalMatrix, out); }
-void DecomposeBoneInverseMatrix(const ModelBone& bone, NodeTransform& out) {
-  DecomposeToTransform(bone.inverseGlobalMatrix, out);
 }

@@ -4,7 +4,7 @@
 // does not hold together.
 #include <cstring>
 
-#include "tests/host/export_fixture.h"
+#include "tests/host/export/export_fixture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Euler angle conversions for all 24 order codes.
-#include "model/euler_angles.h"
+#include "maths/euler_angles.h"
 
 #include <cmath>
 #include <utility>

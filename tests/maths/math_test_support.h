@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <sstream>
 
-#include "model/math_types.h"
+#include "maths/math_types.h"
 
 namespace mathtest {
 
@@ -75,5 +75,16 @@ inline ::testing::AssertionResult Near(const Mat4f& e, const Mat4f& a, float tol
 inline ::testing::AssertionResult Equal(const Vec3f& e, const Vec3f& a) { return CompareAll<3>(&e.x, &a.x, 0.0f); }
 inline ::testing::AssertionResult Equal(const Quatf& e, const Quatf& a) { return CompareAll<4>(&e.x, &a.x, 0.0f); }
 inline ::testing::AssertionResult Equal(const Mat4f& e, const Mat4f& a) { return CompareAll<16>(e.m, a.m, 0.0f); }
+
+// diag(x, y, z, 1).
+inline Mat4f Diag(float x, float y, float z) { return {{x, 0, 0, 0, 0, y, 0, 0, 0, 0, z, 0, 0, 0, 0, 1}}; }
+
+// m with its translation replaced by (x, y, z).
+inline Mat4f WithTranslation(Mat4f m, float x, float y, float z) {
+  m.m[3] = x;
+  m.m[7] = y;
+  m.m[11] = z;
+  return m;
+}
 
 }  // namespace mathtest
