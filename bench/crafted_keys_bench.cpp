@@ -73,8 +73,7 @@ int LoadCopy(SceneFile& file, const std::string& bytes, bool cleanUp) {
   return result;
 }
 
-void TimeLoads(benchmark::State& state, const std::string& bytes, bool cleanUp, int64_t items,
-               const char* counter) {
+void TimeLoads(benchmark::State& state, const std::string& bytes, bool cleanUp, int64_t items, const char* counter) {
   SceneFile file;
   // One untimed load first, so that the memory the runs need has been
   // touched once.
@@ -87,8 +86,8 @@ void TimeLoads(benchmark::State& state, const std::string& bytes, bool cleanUp, 
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * items);
-  state.counters[counter] = benchmark::Counter(
-      double(items), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters[counter] =
+      benchmark::Counter(double(items), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // A version-31 file whose only record is one material of n layers with

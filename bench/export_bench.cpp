@@ -146,9 +146,8 @@ void AnimatedDocument(Arena& arena, Node* doc, int64_t frames) {
   for (int64_t i = 0; i < kAnimatedObjects; ++i) {
     Node* op = objects.Add(GridObject(arena, Name("Dancer", i), 2));
     ListAppender tracks{op, ListKind::Tracks};
-    const Int32 ids[3][2] = {{OBJECT_PARAM_POSITION, VECTOR_X},
-                             {OBJECT_PARAM_POSITION, VECTOR_Y},
-                             {OBJECT_PARAM_ROTATION, VECTOR_X}};
+    const Int32 ids[3][2] = {
+        {OBJECT_PARAM_POSITION, VECTOR_X}, {OBJECT_PARAM_POSITION, VECTOR_Y}, {OBJECT_PARAM_ROTATION, VECTOR_X}};
     for (const auto& id : ids) {
       DescIdData desc{};
       desc.depth = 2;
@@ -163,8 +162,7 @@ void AnimatedDocument(Arena& arena, Node* doc, int64_t frames) {
 
 using DocumentBuilder = void (*)(Arena&, Node*, int64_t);
 
-void TimeExport(benchmark::State& state, const char* kind, DocumentBuilder build, int64_t elements,
-                const char* label) {
+void TimeExport(benchmark::State& state, const char* kind, DocumentBuilder build, int64_t elements, const char* label) {
   const int64_t size = state.range(0);
   const std::string name = std::string(kind) + std::to_string(size) + ".tvx";
   const std::u16string path = BenchFilePath(std::u16string(name.begin(), name.end()));
@@ -183,8 +181,7 @@ void TimeExport(benchmark::State& state, const char* kind, DocumentBuilder build
   }
   std::vector<uint8_t> unpacked, compressed;
   TimedInflate(body, unpacked);
-  TimeAgainstFloor(state, label, elements, "compress", exportOnce,
-                   [&] { return TimedCompress(unpacked, compressed); });
+  TimeAgainstFloor(state, label, elements, "compress", exportOnce, [&] { return TimedCompress(unpacked, compressed); });
   state.counters["unpacked_bytes"] = double(unpacked.size());
 }
 

@@ -42,9 +42,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point from) {
-  return std::chrono::duration<double>(Clock::now() - from).count();
-}
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
 struct Spread {
   double median = 0, low = 0, high = 0;
@@ -81,8 +79,7 @@ void BuildTriangleGrid(SceneModel& model, int32_t triangles) {
     return float(state >> 8) * (1.0f / 16777216.0f);
   };
   for (int32_t v = 0; v < mesh.vertexCount; ++v) {
-    mesh.vertices[v].position = {float(v % stride) + 0.1f * next(), float(v / stride) + 0.1f * next(),
-                                 0.05f * next()};
+    mesh.vertices[v].position = {float(v % stride) + 0.1f * next(), float(v / stride) + 0.1f * next(), 0.05f * next()};
   }
   mesh.AllocUvSets(2);
   for (int32_t k = 0; k < 2; ++k) {
@@ -138,8 +135,8 @@ struct SizeFigures {
 };
 
 // One save as the export filter does it, timed in its three steps.
-bool TimedSave(int32_t triangles, const std::u16string& temporary, const std::u16string& target,
-               double& prepare, double& write, double& pack) {
+bool TimedSave(int32_t triangles, const std::u16string& temporary, const std::u16string& target, double& prepare,
+               double& write, double& pack) {
   SceneFile file;
   BuildTriangleGrid(file.model, triangles);
   Clock::time_point start = Clock::now();
@@ -188,9 +185,7 @@ double TimedImport(const std::u16string& path) {
 
 // A word of a command line, in quotes only when it holds a space: a command
 // that starts with a quote loses it to the Windows command interpreter.
-std::string Quoted(const std::string& word) {
-  return word.find(' ') == std::string::npos ? word : "\"" + word + "\"";
-}
+std::string Quoted(const std::string& word) { return word.find(' ') == std::string::npos ? word : "\"" + word + "\""; }
 
 // The peak memory of one Load of path above what the process held before;
 // -1 when the system does not say.
@@ -284,8 +279,8 @@ bool Measure(const std::string& self, int32_t triangles, int runs, const std::st
     start = Clock::now();
     body = static_cast<uint8_t*>(std::malloc(f.unpackedBytes));
     size_t got = 0;
-    const libdeflate_result d = libdeflate_zlib_decompress(decompressor, packed.data() + offset,
-                                                           packed.size() - offset, body, f.unpackedBytes, &got);
+    const libdeflate_result d = libdeflate_zlib_decompress(decompressor, packed.data() + offset, packed.size() - offset,
+                                                           body, f.unpackedBytes, &got);
     std::free(body);
     const double dt = Seconds(start);
     if (z != Z_OK || d != LIBDEFLATE_SUCCESS || got != f.unpackedBytes) return false;
@@ -322,8 +317,8 @@ bool Measure(const std::string& self, int32_t triangles, int runs, const std::st
 }
 
 void PrintSpread(const char* name, const Spread& s, double floor, const char* floorName) {
-  std::printf("  %-34s %9.2f ms  (%.2f to %.2f)  %6.2fx %s\n", name, s.median * 1e3, s.low * 1e3,
-              s.high * 1e3, floor > 0 ? s.median / floor : 0.0, floorName);
+  std::printf("  %-34s %9.2f ms  (%.2f to %.2f)  %6.2fx %s\n", name, s.median * 1e3, s.low * 1e3, s.high * 1e3,
+              floor > 0 ? s.median / floor : 0.0, floorName);
 }
 
 }  // namespace

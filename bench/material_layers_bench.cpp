@@ -55,8 +55,8 @@ void BM_ReadMaterialLayers(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * layers);
-  state.counters["per_layer"] = benchmark::Counter(
-      double(layers), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_layer"] =
+      benchmark::Counter(double(layers), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_ReadMaterialLayers)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);

@@ -95,8 +95,8 @@ double TimedInflate(const PackedBody& body, std::vector<uint8_t>& out) {
   out.resize(body.unpackedSize);
   uLongf length = uLongf(out.size());
   const auto start = std::chrono::steady_clock::now();
-  const int status = uncompress(out.data(), &length, reinterpret_cast<const Bytef*>(body.stream.data()),
-                                uLong(body.stream.size()));
+  const int status =
+      uncompress(out.data(), &length, reinterpret_cast<const Bytef*>(body.stream.data()), uLong(body.stream.size()));
   const double seconds = Seconds(start);
   if (status != Z_OK || length != out.size()) Fail("the body does not inflate");
   return seconds;

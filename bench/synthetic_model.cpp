@@ -54,8 +54,8 @@ void BuildGridMesh(SceneModel& model, int32_t polygons, int32_t hardEvery) {
   model.AllocVertices(stride * (rows + 1));
   Sequence random;
   for (int32_t v = 0; v < model.vertexCount; ++v) {
-    model.vertices[v].position = {float(v % stride) + 0.1f * random.Next(),
-                                  float(v / stride) + 0.1f * random.Next(), 0};
+    model.vertices[v].position = {float(v % stride) + 0.1f * random.Next(), float(v / stride) + 0.1f * random.Next(),
+                                  0};
   }
   ModelMesh& mesh = AddPolygonMesh(model, polygons, 4);
   for (int32_t p = 0; p < polygons; ++p) {

@@ -42,8 +42,7 @@ void BuildFanMesh(SceneModel& model, int32_t triangles, int32_t hardEvery = 0);
 // memory the runs need has been touched once. Reports the time per element
 // as the counter `label` (e.g. "per_key"), for `elements` elements a run.
 template <typename Build, typename Operation>
-void TimeOnFreshModels(benchmark::State& state, const char* label, int64_t elements, Build build,
-                       Operation operation) {
+void TimeOnFreshModels(benchmark::State& state, const char* label, int64_t elements, Build build, Operation operation) {
   SceneModel model;
   build(model);
   operation(model);
@@ -55,8 +54,8 @@ void TimeOnFreshModels(benchmark::State& state, const char* label, int64_t eleme
   }
   model.Clear();
   state.SetItemsProcessed(state.iterations() * elements);
-  state.counters[label] = benchmark::Counter(
-      double(elements), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters[label] =
+      benchmark::Counter(double(elements), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Runs a benchmark at every size of kBenchSizes.

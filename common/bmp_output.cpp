@@ -17,9 +17,8 @@ constexpr uint32_t kPixelOffset = kFileHeaderBytes + kInfoHeaderBytes;
 
 // The largest image: its file size must fit the 32-bit field, and the bytes
 // must be addressable.
-constexpr uint64_t kMaxImageBytes =
-    std::min<uint64_t>(std::numeric_limits<uint32_t>::max() - kPixelOffset,
-                       uint64_t(std::numeric_limits<ptrdiff_t>::max()));
+constexpr uint64_t kMaxImageBytes = std::min<uint64_t>(std::numeric_limits<uint32_t>::max() - kPixelOffset,
+                                                       uint64_t(std::numeric_limits<ptrdiff_t>::max()));
 
 // rowSize * rows, or 0 when either is 0, either would be negative as a signed
 // 32-bit value, or the product exceeds kMaxImageBytes.
@@ -31,8 +30,8 @@ uint64_t ImageBytes(uint64_t rowSize, uint64_t rows) {
 }
 
 // Both headers of a bitmap file whose pixels follow them at kPixelOffset.
-void FillHeaders(uint8_t (&headers)[kPixelOffset], int32_t width, int32_t height, uint16_t bits,
-                 uint32_t imageBytes, uint32_t pixelsPerMetre) {
+void FillHeaders(uint8_t (&headers)[kPixelOffset], int32_t width, int32_t height, uint16_t bits, uint32_t imageBytes,
+                 uint32_t pixelsPerMetre) {
   std::memset(headers, 0, sizeof headers);
   headers[0] = 'B';
   headers[1] = 'M';
@@ -54,8 +53,8 @@ void FillHeaders(uint8_t (&headers)[kPixelOffset], int32_t width, int32_t height
 // Creates the file and writes the file header, the information header and
 // the pixels, each in one write. 1 when all three were written and the file
 // closed; the file is closed on every path after it was created.
-int32_t WriteBitmapFile(const char16_t* path, const uint8_t (&headers)[kPixelOffset],
-                        const void* pixels, uint32_t imageBytes) {
+int32_t WriteBitmapFile(const char16_t* path, const uint8_t (&headers)[kPixelOffset], const void* pixels,
+                        uint32_t imageBytes) {
   plat::File* file = plat::OpenFile(path, plat::OpenMode::Write);
   if (!file) return 0;
   const bool written = plat::WriteFile(file, headers, kFileHeaderBytes) &&

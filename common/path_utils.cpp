@@ -56,15 +56,14 @@ bool SplitPath(const Ch* path, PathPieces<Ch>& pieces) {
   pieces.nameLength = int(nameEnd - pieces.name);
   pieces.extension = nameEnd;
   pieces.extensionLength = int(end - nameEnd);
-  return pieces.directoryLength <= kMaxPathPiece &&
-         pieces.nameLength <= kMaxPathPiece && pieces.extensionLength <= kMaxPathPiece;
+  return pieces.directoryLength <= kMaxPathPiece && pieces.nameLength <= kMaxPathPiece &&
+         pieces.extensionLength <= kMaxPathPiece;
 }
 
 // Writes the given views one after the other, then an optional trailing
 // character, then the terminator. Nothing is written unless all of it fits.
 template <class Ch>
-int WritePieces(Ch* out, int capacity, std::initializer_list<std::pair<const Ch*, int>> views,
-                Ch trailing = 0) {
+int WritePieces(Ch* out, int capacity, std::initializer_list<std::pair<const Ch*, int>> views, Ch trailing = 0) {
   int total = 0;
   for (const auto& v : views) total += v.second;
   if (total + (trailing ? 1 : 0) + 1 > capacity) return 0;
@@ -83,11 +82,12 @@ int PathDirectory(const Ch* path, Ch* out, int capacity) {
   // The written text ends in the directory's last character, or the drive's
   // when there is no directory.
   Ch last = 0;
-  if (p.directoryLength > 0) last = p.directory[p.directoryLength - 1];
-  else if (p.driveLength > 0) last = p.drive[p.driveLength - 1];
+  if (p.directoryLength > 0)
+    last = p.directory[p.directoryLength - 1];
+  else if (p.driveLength > 0)
+    last = p.drive[p.driveLength - 1];
   const Ch trailing = (last != 0 && last != Ch('\\')) ? Ch('\\') : Ch(0);
-  return WritePieces<Ch>(out, capacity, {{p.drive, p.driveLength}, {p.directory, p.directoryLength}},
-                         trailing);
+  return WritePieces<Ch>(out, capacity, {{p.drive, p.driveLength}, {p.directory, p.directoryLength}}, trailing);
 }
 
 template <class Ch>
@@ -136,9 +136,7 @@ int PathExtensionA(const char* path, char* out, int capacity) { return PathExten
 int PathFileNameWithExtW(const char16_t* path, char16_t* out, int capacity) {
   return PathFileNameWithExt(path, out, capacity);
 }
-int PathFileNameWithExtA(const char* path, char* out, int capacity) {
-  return PathFileNameWithExt(path, out, capacity);
-}
+int PathFileNameWithExtA(const char* path, char* out, int capacity) { return PathFileNameWithExt(path, out, capacity); }
 
 int CopyWideString(const char16_t* source, char16_t* destination, int capacity) {
   if (!source || !destination) return 0;

@@ -38,8 +38,8 @@ struct Session {
   }
 };
 
-std::u16string g_scratch;       // the scratch directory
-std::u16string g_scene;         // the input's file in it
+std::u16string g_scratch;  // the scratch directory
+std::u16string g_scene;    // the input's file in it
 std::u16string g_startDirectory;
 
 [[noreturn]] void Fail(const std::string& why) {
@@ -82,8 +82,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   } else {
     const int n = plat::TempDirectory(text, 1024);
     if (n <= 0 || n >= 1024) Fail("no temporary directory");
-    g_scratch = std::u16string(text) + u"qb-import-fuzz-" +
-                standin::FromUtf8(std::to_string(plat::UnforeseeableSeed()));
+    g_scratch =
+        std::u16string(text) + u"qb-import-fuzz-" + standin::FromUtf8(std::to_string(plat::UnforeseeableSeed()));
   }
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(standin::ToUtf8(g_scratch)), ignored);

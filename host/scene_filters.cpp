@@ -96,8 +96,8 @@ FILEERROR WriteAndPack(SceneFile& file) {
     plat::RemoveFile(tempPath);
     return FILEERROR_WRITE;
   }
-  const int32_t packed = oldFormat ? CompressOldVersion(header, tempPath, file.path)
-                                   : CompressCurrentVersion(header, tempPath, file.path);
+  const int32_t packed =
+      oldFormat ? CompressOldVersion(header, tempPath, file.path) : CompressCurrentVersion(header, tempPath, file.path);
   if (plat::FileExists(tempPath)) plat::RemoveFile(tempPath);
   return packed != 0 ? FILEERROR_NONE : FILEERROR_WRITE;
 }
@@ -127,15 +127,14 @@ Bool TVX_LoaderData::Init(GeListNode* node) { return InitOptions(node, true); }
 Bool TVX_SaverData::Init(GeListNode* node) { return InitOptions(node, false); }
 
 Bool TVX_LoaderData::Identify(BaseSceneLoader*, const Filename& name, UChar* probe, Int32 size) {
-  if (probe && size >= 4 &&
-      !(probe[0] == 'T' && probe[1] == 'V' && probe[2] == 'X' && probe[3] == 'H')) {
+  if (probe && size >= 4 && !(probe[0] == 'T' && probe[1] == 'V' && probe[2] == 'X' && probe[3] == 'H')) {
     return false;
   }
   return name.CheckSuffix("TVX");
 }
 
-FILEERROR TVX_LoaderData::Load(BaseSceneLoader* node, const Filename& name, BaseDocument* doc,
-                               SCENEFILTER filterflags, String*, BaseThread*) {
+FILEERROR TVX_LoaderData::Load(BaseSceneLoader* node, const Filename& name, BaseDocument* doc, SCENEFILTER filterflags,
+                               String*, BaseThread*) {
   if (!doc || (filterflags & SCENEFILTER_OBJECTS) == 0) return FILEERROR_NONE;
   SceneFile file;
   if (!ScenePath(name, file.path)) return FILEERROR_READ;
@@ -158,8 +157,7 @@ FILEERROR TVX_LoaderData::Load(BaseSceneLoader* node, const Filename& name, Base
   return result > 0 ? FILEERROR_NONE : FILEERROR_READ;
 }
 
-FILEERROR TVX_SaverData::Save(BaseSceneSaver* node, const Filename& name, BaseDocument* doc,
-                              SCENEFILTER filterflags) {
+FILEERROR TVX_SaverData::Save(BaseSceneSaver* node, const Filename& name, BaseDocument* doc, SCENEFILTER filterflags) {
   if (!doc || (filterflags & SCENEFILTER_OBJECTS) == 0) return FILEERROR_NONE;
   SceneFile file;
   if (!ScenePath(name, file.path)) return FILEERROR_WRITE;

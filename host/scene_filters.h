@@ -40,8 +40,8 @@ class TVX_LoaderData : public SceneLoaderData {
   Bool Identify(BaseSceneLoader* node, const Filename& name, UChar* probe, Int32 size) override;
   // FILEERROR_NONE, or FILEERROR_READ for a path longer than 259 UTF-16
   // units and for every failure of the reader or the importer.
-  FILEERROR Load(BaseSceneLoader* node, const Filename& name, BaseDocument* doc, SCENEFILTER filterflags,
-                 String* error, BaseThread* thread) override;
+  FILEERROR Load(BaseSceneLoader* node, const Filename& name, BaseDocument* doc, SCENEFILTER filterflags, String* error,
+                 BaseThread* thread) override;
 };
 
 class TVX_SaverData : public SceneSaverData {

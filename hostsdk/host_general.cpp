@@ -16,7 +16,9 @@ const void* FindHostLibrary(Int32 id, Int32 minimumSize) {
 
 // ---- framework memory -------------------------------------------------------
 
-void* Alloc(Int64 size) { return Call(FrameworkMemory(), &FrameworkMemoryTable::Alloc, static_cast<void*>(nullptr), size); }
+void* Alloc(Int64 size) {
+  return Call(FrameworkMemory(), &FrameworkMemoryTable::Alloc, static_cast<void*>(nullptr), size);
+}
 
 void* AllocClear(Int64 size) {
   return Call(FrameworkMemory(), &FrameworkMemoryTable::AllocClear, static_cast<void*>(nullptr), size);
@@ -48,16 +50,15 @@ Bool SendModelingCommand(Int32 command, ModelingCommandData& data) {
   return Call(General(), &HostGeneralTable::SendModelingCommand, false, command, &data);
 }
 
-UVWTag* GenerateUVW(BaseObject* op, const Matrix& opMatrix, TextureTag* tag, const Matrix& tagMatrix,
-                    BaseDraw* view) {
-  return Call(General(), &HostGeneralTable::GenerateUVW, static_cast<UVWTag*>(nullptr), op, &opMatrix, tag,
-              &tagMatrix, view);
+UVWTag* GenerateUVW(BaseObject* op, const Matrix& opMatrix, TextureTag* tag, const Matrix& tagMatrix, BaseDraw* view) {
+  return Call(General(), &HostGeneralTable::GenerateUVW, static_cast<UVWTag*>(nullptr), op, &opMatrix, tag, &tagMatrix,
+              view);
 }
 
 namespace {
 
-Bool Register(Int32 kind, Int32 id, const String& name, Int32 info, NodeData* (*allocate)(),
-              const char* description, const char* suffix) {
+Bool Register(Int32 kind, Int32 id, const String& name, Int32 info, NodeData* (*allocate)(), const char* description,
+              const char* suffix) {
   PluginRegistration registration{kind, id, name.GetHandle(), info, allocate, description, suffix};
   return Call(General(), &HostGeneralTable::RegisterPlugin, false, &registration);
 }
@@ -75,8 +76,7 @@ Bool RegisterSceneSaverPlugin(Int32 id, const String& name, Int32 info, NodeData
 }
 
 HostResource* LoadResources(const Filename& directory) {
-  return Call(General(), &HostGeneralTable::ResourceLoad, static_cast<HostResource*>(nullptr),
-              directory.GetHandle());
+  return Call(General(), &HostGeneralTable::ResourceLoad, static_cast<HostResource*>(nullptr), directory.GetHandle());
 }
 
 String LoadResourceString(const HostResource* resource, Int32 id) {
@@ -95,7 +95,9 @@ namespace {
 constexpr Matrix kIdentity{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 }  // namespace
 
-Matrix MatrixMultiply(const Matrix& a, const Matrix& b) { return Call(Math(), &HostMathTable::Multiply, kIdentity, &a, &b); }
+Matrix MatrixMultiply(const Matrix& a, const Matrix& b) {
+  return Call(Math(), &HostMathTable::Multiply, kIdentity, &a, &b);
+}
 Matrix MatrixInverse(const Matrix& m) { return Call(Math(), &HostMathTable::Invert, kIdentity, &m); }
 Matrix MatrixRotationX(Float angle) { return Call(Math(), &HostMathTable::RotationX, kIdentity, angle); }
 Matrix MatrixRotationY(Float angle) { return Call(Math(), &HostMathTable::RotationY, kIdentity, angle); }

@@ -208,7 +208,9 @@ BaseTag* BaseObject::GetTag(Int32 type, Int32 nr) const {
   return Call(Objects(), &HostObjectTable::GetTag, static_cast<BaseTag*>(nullptr), this, type, nr);
 }
 
-void BaseObject::InsertTag(BaseTag* tag, BaseTag* pred) { Run(Objects(), &HostObjectTable::InsertTag, this, tag, pred); }
+void BaseObject::InsertTag(BaseTag* tag, BaseTag* pred) {
+  Run(Objects(), &HostObjectTable::InsertTag, this, tag, pred);
+}
 
 Int32 BaseObject::GetIdSlot() const { return Call(Objects(), &HostObjectTable::GetIdSlot, Int32(0), this); }
 void BaseObject::SetIdSlot(Int32 id) { Run(Objects(), &HostObjectTable::SetIdSlot, this, id); }
@@ -317,7 +319,9 @@ void BaseDocument::SetFps(Int32 fps) {
 
 // ---- tags ---------------------------------------------------------------------------
 
-BaseTag* BaseTag::Alloc(Int32 type) { return Call(Tags(), &HostTagTable::Alloc, static_cast<BaseTag*>(nullptr), type, Int32(0)); }
+BaseTag* BaseTag::Alloc(Int32 type) {
+  return Call(Tags(), &HostTagTable::Alloc, static_cast<BaseTag*>(nullptr), type, Int32(0));
+}
 
 void BaseTag::Free(BaseTag*& tag) {
   FreeNode(tag);
@@ -392,7 +396,9 @@ const JointWeightLibrary* Joints() { return FindHostLibrary<JointWeightLibrary>(
 
 WeightTag* WeightTag::Alloc() { return static_cast<WeightTag*>(BaseTag::Alloc(TAG_WEIGHTS)); }
 
-Int32 WeightTag::AddJoint(BaseObject* joint) { return Call(Joints(), &JointWeightLibrary::AddJoint, Int32(-1), this, joint); }
+Int32 WeightTag::AddJoint(BaseObject* joint) {
+  return Call(Joints(), &JointWeightLibrary::AddJoint, Int32(-1), this, joint);
+}
 
 Int32 WeightTag::GetJointCount() const { return Call(Joints(), &JointWeightLibrary::GetJointCount, Int32(0), this); }
 
@@ -466,7 +472,9 @@ Bool BaseMaterial::GetChannelState(Int32 id) const {
   return Call(Materials(), &HostMaterialTable::GetChannelState, false, this, id);
 }
 
-void BaseMaterial::SetChannelState(Int32 id, Bool on) { Run(Materials(), &HostMaterialTable::SetChannelState, this, id, on); }
+void BaseMaterial::SetChannelState(Int32 id, Bool on) {
+  Run(Materials(), &HostMaterialTable::SetChannelState, this, id, on);
+}
 
 void BaseMaterial::Update(Bool preview, Bool renderer) {
   Run(Materials(), &HostMaterialTable::Update, this, preview, renderer);
@@ -485,7 +493,9 @@ void CTrack::Free(CTrack*& track) {
 
 CTrack* CTrack::GetNext() const { return As<CTrack>(GeListNode::GetNext()); }
 
-CCurve* CTrack::GetCurve() { return Call(Animation(), &HostAnimationTable::GetCurve, static_cast<CCurve*>(nullptr), this); }
+CCurve* CTrack::GetCurve() {
+  return Call(Animation(), &HostAnimationTable::GetCurve, static_cast<CCurve*>(nullptr), this);
+}
 
 DescID CTrack::GetDescriptionID() const {
   DescIdData data{};
@@ -509,7 +519,9 @@ DocumentTime CKey::GetTime() const {
 
 Float CKey::GetValue() const { return Call(Animation(), &HostAnimationTable::GetKeyValue, Float(0.0), this); }
 
-void CKey::SetValue(CCurve* curve, Float value) { Run(Animation(), &HostAnimationTable::SetKeyValue, curve, this, value); }
+void CKey::SetValue(CCurve* curve, Float value) {
+  Run(Animation(), &HostAnimationTable::SetKeyValue, curve, this, value);
+}
 
 // ---- node lists -----------------------------------------------------------------------
 

@@ -60,10 +60,10 @@ struct HostString;
 class GeListNode;
 struct GeDataRecord {
   Int32 type;
-  Int32 integer;  // DTYPE_BOOL (0 or 1) and DTYPE_LONG
-  Float real;     // DTYPE_REAL
-  Vector vector;  // DTYPE_VECTOR
-  DocumentTime time;  // DTYPE_TIME
+  Int32 integer;       // DTYPE_BOOL (0 or 1) and DTYPE_LONG
+  Float real;          // DTYPE_REAL
+  Vector vector;       // DTYPE_VECTOR
+  DocumentTime time;   // DTYPE_TIME
   HostString* string;  // DTYPE_STRING
   GeListNode* link;    // DTYPE_BASELISTLINK
 };

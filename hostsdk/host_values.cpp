@@ -75,9 +75,9 @@ void String::SetCString(const char* text, Int32 length, Int32 encoding) {
 }
 
 void String::SetUtf16(const char16_t* text, Int32 length) {
-  HostString* made = text ? Call(FrameworkStrings(), &FrameworkStringTable::FromUtf16,
-                                 static_cast<HostString*>(nullptr), text, length)
-                          : nullptr;
+  HostString* made =
+      text ? Call(FrameworkStrings(), &FrameworkStringTable::FromUtf16, static_cast<HostString*>(nullptr), text, length)
+           : nullptr;
   Release(handle_);
   handle_ = made;
 }
@@ -93,8 +93,8 @@ Int32 String::GetUtf16(char16_t* out, Int32 capacity) const {
 Int32 String::GetLength() const { return GetUtf16(nullptr, 0); }
 
 char* String::GetCStringCopy(Int32 encoding) const {
-  return Call(FrameworkStrings(), &FrameworkStringTable::GetCStringCopy, static_cast<char*>(nullptr),
-              handle_, encoding);
+  return Call(FrameworkStrings(), &FrameworkStringTable::GetCStringCopy, static_cast<char*>(nullptr), handle_,
+              encoding);
 }
 
 Int32 String::Compare(const String& other) const {
@@ -115,8 +115,7 @@ Filename& Filename::operator=(const Filename& other) {
 }
 
 String Filename::GetString() const {
-  return String::Adopt(
-      Call(FileNames(), &HostFileNameTable::GetString, static_cast<HostString*>(nullptr), handle_));
+  return String::Adopt(Call(FileNames(), &HostFileNameTable::GetString, static_cast<HostString*>(nullptr), handle_));
 }
 
 void Filename::SetString(const String& path) {
@@ -128,8 +127,7 @@ void Filename::SetString(const String& path) {
 
 Filename Filename::GetDirectory() const {
   Filename directory;
-  directory.handle_ =
-      Call(FileNames(), &HostFileNameTable::GetDirectory, static_cast<HostFileName*>(nullptr), handle_);
+  directory.handle_ = Call(FileNames(), &HostFileNameTable::GetDirectory, static_cast<HostFileName*>(nullptr), handle_);
   return directory;
 }
 

@@ -177,10 +177,8 @@ void QuatToEuler(const Quatf& q, int order, EulerAngles& out) {
   const float wx = w * xs, wy = w * ys, wz = w * zs;
   const float xx = x * xs, xy = x * ys, xz = x * zs;
   const float yy = y * ys, yz = y * zs, zz = z * zs;
-  const Mat4f m = {{1.0f - (yy + zz), xy - wz, xz + wy, 0.0f,
-                    xy + wz, 1.0f - (xx + zz), yz - wx, 0.0f,
-                    xz - wy, yz + wx, 1.0f - (xx + yy), 0.0f,
-                    0.0f, 0.0f, 0.0f, 1.0f}};
+  const Mat4f m = {{1.0f - (yy + zz), xy - wz, xz + wy, 0.0f, xy + wz, 1.0f - (xx + zz), yz - wx, 0.0f, xz - wy,
+                    yz + wx, 1.0f - (xx + yy), 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}};
   MatrixToEulerWithOrder(m, order, out);
 }
 

@@ -33,13 +33,15 @@ Mat3 Transpose(const Mat3& m) {
 
 // m padded with the last row and column of the identity.
 Mat4f Padded(const Mat3& m) {
-  Mat4f out = {{m.r[0][0], m.r[0][1], m.r[0][2], 0, m.r[1][0], m.r[1][1], m.r[1][2], 0,
-                m.r[2][0], m.r[2][1], m.r[2][2], 0, 0, 0, 0, 1}};
+  Mat4f out = {{m.r[0][0], m.r[0][1], m.r[0][2], 0, m.r[1][0], m.r[1][1], m.r[1][2], 0, m.r[2][0], m.r[2][1], m.r[2][2],
+                0, 0, 0, 0, 1}};
   return out;
 }
 
 // Sum of three absolute values, formed in double and rounded to float.
-float AbsSum(float a, float b, float c) { return float(std::fabs(double(a)) + std::fabs(double(b)) + std::fabs(double(c))); }
+float AbsSum(float a, float b, float c) {
+  return float(std::fabs(double(a)) + std::fabs(double(b)) + std::fabs(double(c)));
+}
 
 // Largest column sum of absolute values.
 float NormOne(const Mat3& m) {

@@ -183,10 +183,8 @@ void QuatSlerp(const Quatf& a, const Quatf& bIn, Quatf& out, float t) {
 }
 
 void QuatMultiply(const Quatf& a, const Quatf& b, Quatf& out) {
-  const Quatf r = {a.w * b.x + b.w * a.x + a.y * b.z - a.z * b.y,
-                   a.w * b.y + b.w * a.y + a.z * b.x - a.x * b.z,
-                   a.w * b.z + b.w * a.z + a.x * b.y - a.y * b.x,
-                   a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+  const Quatf r = {a.w * b.x + b.w * a.x + a.y * b.z - a.z * b.y, a.w * b.y + b.w * a.y + a.z * b.x - a.x * b.z,
+                   a.w * b.z + b.w * a.z + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
   out = r;
 }
 
@@ -216,8 +214,8 @@ void QuatToMat4(const Quatf& q, Mat4f& out) {
   const float x = q.x, y = q.y, z = q.z, w = q.w;
   out = {{1.0f - 2.0f * y * y - 2.0f * z * z, 2.0f * x * y - 2.0f * w * z, 2.0f * x * z + 2.0f * w * y, 0.0f,
           2.0f * x * y + 2.0f * w * z, 1.0f - 2.0f * x * x - 2.0f * z * z, 2.0f * y * z - 2.0f * w * x, 0.0f,
-          2.0f * x * z - 2.0f * w * y, 2.0f * y * z + 2.0f * w * x, 1.0f - 2.0f * x * x - 2.0f * y * y, 0.0f,
-          0.0f, 0.0f, 0.0f, 1.0f}};
+          2.0f * x * z - 2.0f * w * y, 2.0f * y * z + 2.0f * w * x, 1.0f - 2.0f * x * x - 2.0f * y * y, 0.0f, 0.0f,
+          0.0f, 0.0f, 1.0f}};
 }
 
 void Mat4ToQuat(const Mat4f& m, Quatf& out) {
@@ -430,10 +428,9 @@ void Mat4AxisAngleTransposed(Mat4f& out, const Vec3f& axis, float angle) {
   const float c = CosD(angle);
   const float s = SinD(angle);
   const float t = 1.0f - c;
-  out = {{(1.0f - x * x) * c + x * x, x * y * t + z * s, x * z * t - y * s, 0.0f,
-          x * y * t - z * s, (1.0f - y * y) * c + y * y, y * z * t + x * s, 0.0f,
-          x * z * t + y * s, y * z * t - x * s, (1.0f - z * z) * c + z * z, 0.0f,
-          0.0f, 0.0f, 0.0f, 1.0f}};
+  out = {{(1.0f - x * x) * c + x * x, x * y * t + z * s, x * z * t - y * s, 0.0f, x * y * t - z * s,
+          (1.0f - y * y) * c + y * y, y * z * t + x * s, 0.0f, x * z * t + y * s, y * z * t - x * s,
+          (1.0f - z * z) * c + z * z, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}};
 }
 
 void TransformPointRowVector(Vec3f& out, const Vec3f& p, const Mat4f& m) {
@@ -463,9 +460,6 @@ void Mat4InverseAffineRowVector(const Mat4f& m, Mat4f& out) {
   const float i21 = (e[1] * e[8] - e[0] * e[9]) * inv;
   const float i22 = (e[0] * e[5] - e[1] * e[4]) * inv;
   const float tx = e[12], ty = e[13], tz = e[14];
-  out = {{i00, i01, i02, 0.0f,
-          i10, i11, i12, 0.0f,
-          i20, i21, i22, 0.0f,
-          -(tx * i00 + ty * i10 + tz * i20), -(tx * i01 + ty * i11 + tz * i21), -(tx * i02 + ty * i12 + tz * i22),
-          1.0f}};
+  out = {{i00, i01, i02, 0.0f, i10, i11, i12, 0.0f, i20, i21, i22, 0.0f, -(tx * i00 + ty * i10 + tz * i20),
+          -(tx * i01 + ty * i11 + tz * i21), -(tx * i02 + ty * i12 + tz * i22), 1.0f}};
 }

@@ -29,9 +29,7 @@ int CompareKeyTime(const void* a, const void* b) {
   return ta > tb ? 1 : -1;
 }
 
-int AnimTrack::HasKeys() const {
-  return positionKeyCount > 0 || rotationKeyCount > 0 || scaleKeyCount > 0 ? 1 : 0;
-}
+int AnimTrack::HasKeys() const { return positionKeyCount > 0 || rotationKeyCount > 0 || scaleKeyCount > 0 ? 1 : 0; }
 
 void AnimTrack::MakeRotationsContinuous() {
   if (!rotationKeys) return;

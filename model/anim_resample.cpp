@@ -51,8 +51,8 @@ Quatf SlerpQuat(const Quatf& a, const Quatf& b, float u) {
 // before it, or their interpolation at the fraction of t between their
 // times. `fallback` when there are no keys.
 template <typename Key, typename Value, typename ValueOf, typename Interpolate>
-Value SampleKeys(const Key* keys, int32_t n, float t, KeyCursor& cursor, Value fallback,
-                 ValueOf valueOf, Interpolate interpolate) {
+Value SampleKeys(const Key* keys, int32_t n, float t, KeyCursor& cursor, Value fallback, ValueOf valueOf,
+                 Interpolate interpolate) {
   if (!keys || n <= 0) return fallback;
   const int32_t a = FirstKeyNotBelow(keys, n, t, cursor);
   const int32_t lo = a - 1 < 0 ? 0 : a - 1;
@@ -74,16 +74,13 @@ const Quatf kDefaultRotation = {0, 0, 0, 1};
 const Vec3f kDefaultScale = {1, 1, 1};
 
 Vec3f SamplePositionAt(const AnimTrack& track, float t, KeyCursor& cursor) {
-  return SampleKeys(track.positionKeys, track.positionKeyCount, t, cursor, kDefaultPosition,
-                    PositionOf, LerpVec3);
+  return SampleKeys(track.positionKeys, track.positionKeyCount, t, cursor, kDefaultPosition, PositionOf, LerpVec3);
 }
 Quatf SampleRotationAt(const AnimTrack& track, float t, KeyCursor& cursor) {
-  return SampleKeys(track.rotationKeys, track.rotationKeyCount, t, cursor, kDefaultRotation,
-                    RotationOf, SlerpQuat);
+  return SampleKeys(track.rotationKeys, track.rotationKeyCount, t, cursor, kDefaultRotation, RotationOf, SlerpQuat);
 }
 Vec3f SampleScaleAt(const AnimTrack& track, float t, KeyCursor& cursor) {
-  return SampleKeys(track.scaleKeys, track.scaleKeyCount, t, cursor, kDefaultScale, ScaleOf,
-                    LerpVec3);
+  return SampleKeys(track.scaleKeys, track.scaleKeyCount, t, cursor, kDefaultScale, ScaleOf, LerpVec3);
 }
 
 // The track, or null for an index outside the track array.

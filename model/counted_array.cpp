@@ -28,9 +28,7 @@ struct Budget {
 Budget g_budget = {};
 
 // Bytes held since the budget opened, 0 when more was released than made.
-uint64_t HeldSinceOpen() {
-  return g_heldBytes > g_budget.heldAtOpen ? g_heldBytes - g_budget.heldAtOpen : 0;
-}
+uint64_t HeldSinceOpen() { return g_heldBytes > g_budget.heldAtOpen ? g_heldBytes - g_budget.heldAtOpen : 0; }
 
 // Whether extra more bytes fit in the open budget; marks it exceeded if not.
 bool BudgetAllows(uint64_t extra) {
@@ -49,9 +47,9 @@ struct KeySlot {
 };
 
 struct KeyIndex {
-  int32_t scanned;       // elements [0, scanned) have been looked at
-  int32_t used;          // filled slots
-  int32_t slotCount;     // a power of two, or 0
+  int32_t scanned;    // elements [0, scanned) have been looked at
+  int32_t used;       // filled slots
+  int32_t slotCount;  // a power of two, or 0
   KeySlot* slots;
   int32_t pendingCount;  // elements that held key 0 when looked at, ascending
   int32_t pendingCapacity;
@@ -69,8 +67,7 @@ constexpr size_t kHeaderBytes = kArrayBlockHeaderBytes;
 static_assert(sizeof(BlockHeader) <= kHeaderBytes);
 
 BlockHeader* HeaderOf(const void* items) {
-  return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(items)) -
-                                        kHeaderBytes);
+  return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(items)) - kHeaderBytes);
 }
 
 void* NewBlock(int32_t capacity, size_t elementSize) {
@@ -96,13 +93,11 @@ void FreeKeyIndex(KeyIndex* index) {
 
 uint64_t KeyAt(const void* items, int32_t i, size_t elementSize, size_t keyOffset) {
   uint64_t key;
-  std::memcpy(&key, static_cast<const char*>(items) + size_t(i) * elementSize + keyOffset,
-              sizeof key);
+  std::memcpy(&key, static_cast<const char*>(items) + size_t(i) * elementSize + keyOffset, sizeof key);
   return key;
 }
 
-int32_t LinearFind(const void* items, int32_t count, size_t elementSize, size_t keyOffset,
-                   uint64_t key) {
+int32_t LinearFind(const void* items, int32_t count, size_t elementSize, size_t keyOffset, uint64_t key) {
   for (int32_t i = 0; i < count; ++i) {
     if (KeyAt(items, i, elementSize, keyOffset) == key) return i;
   }
@@ -176,8 +171,7 @@ bool AddPending(KeyIndex& index, int32_t i) {
 
 // Brings the index up to the elements as they stand; false when memory ran
 // out (the index is then unusable).
-bool Refresh(KeyIndex& index, const void* items, int32_t count, size_t elementSize,
-             size_t keyOffset) {
+bool Refresh(KeyIndex& index, const void* items, int32_t count, size_t elementSize, size_t keyOffset) {
   if (index.scanned > count) ClearKeyIndex(index);
   int32_t kept = 0;
   for (int32_t p = 0; p < index.pendingCount; ++p) {
@@ -247,9 +241,8 @@ int ModelBudgetCovers(uint64_t bytes) { return BudgetAllows(ModelBlockCharge(byt
 
 int ModelBudgetPlan(uint64_t bytes) {
   if (!g_budget.open) return 1;
-  g_budget.plan = bytes > std::numeric_limits<uint64_t>::max() - g_budget.plan
-                      ? std::numeric_limits<uint64_t>::max()
-                      : g_budget.plan + bytes;
+  g_budget.plan = bytes > std::numeric_limits<uint64_t>::max() - g_budget.plan ? std::numeric_limits<uint64_t>::max()
+                                                                               : g_budget.plan + bytes;
   return BudgetAllows(g_budget.plan) ? 1 : 0;
 }
 
@@ -312,8 +305,7 @@ void ArrayBlockRelease(void* items) {
   }
 }
 
-int32_t ArrayBlockFindKey(const void* items, int32_t count, size_t elementSize, size_t keyOffset,
-                          uint64_t key) {
+int32_t ArrayBlockFindKey(const void* items, int32_t count, size_t elementSize, size_t keyOffset, uint64_t key) {
   if (key == 0 || !items || count <= 0) return -1;
   BlockHeader* header = HeaderOf(items);
   if (!header->keyIndex) {

@@ -132,8 +132,7 @@ void DropSharedBlockHolder(void* block);
 // added since the last lookup and keys written between lookups, with one
 // exception: when the key is held by two elements, the lower one is seen
 // only if it held key 0 or the looked-up key when a lookup last saw it.
-int32_t ArrayBlockFindKey(const void* items, int32_t count, size_t elementSize, size_t keyOffset,
-                          uint64_t key);
+int32_t ArrayBlockFindKey(const void* items, int32_t count, size_t elementSize, size_t keyOffset, uint64_t key);
 
 // ---- the rules ------------------------------------------------------------
 
@@ -148,8 +147,7 @@ struct NoDefaults {
 };
 
 template <typename T>
-constexpr bool kCountedElement =
-    std::is_trivially_copyable_v<T> && std::is_standard_layout_v<T> && alignof(T) <= 8;
+constexpr bool kCountedElement = std::is_trivially_copyable_v<T>&& std::is_standard_layout_v<T> && alignof(T) <= 8;
 
 // Frees the array; release(element) frees what each element owns.
 template <typename T, typename Release>

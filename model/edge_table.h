@@ -72,7 +72,7 @@ class EdgeTable {
   int32_t nodeCount_ = 0;  // nodes made, free ones included
   int32_t nodeCapacity_ = 0;
   EdgeNode* nodes_ = nullptr;  // a model block
-  int32_t freeNode_ = -1;  // freed nodes, linked through `next`
+  int32_t freeNode_ = -1;      // freed nodes, linked through `next`
   int32_t pairCount_ = 0;
   PairIndex index_;  // (lower vertex, higher vertex) -> node
 };

@@ -127,8 +127,7 @@ class GroupBlocks {
 // symmetric. Within the pass of group i, the next group it takes is the
 // lowest block above the last one taken that one of its faces reaches, so a
 // min-heap of the blocks reached replaces the scan over j.
-void JoinByPasses(GroupBlocks& blocks, const Arrow* arrows, const int32_t* firstArrow,
-                  int32_t* heap) {
+void JoinByPasses(GroupBlocks& blocks, const Arrow* arrows, const int32_t* firstArrow, int32_t* heap) {
   const int32_t n = blocks.size();
   auto push = [&](int32_t& size, int32_t g) {
     heap[size++] = g;
@@ -184,8 +183,8 @@ int MergeGroups(FaceGroupSet& set, const EdgeSource<Edge>& source) {
   auto groupOf = [&](int32_t face) {
     const FaceInGroup* begin = holders.data();
     const FaceInGroup* end = begin + faceTotal;
-    const FaceInGroup* at = std::lower_bound(
-        begin, end, face, [](const FaceInGroup& x, int32_t f) { return x.face < f; });
+    const FaceInGroup* at =
+        std::lower_bound(begin, end, face, [](const FaceInGroup& x, int32_t f) { return x.face < f; });
     return at != end && at->face == face ? at->group : -1;
   };
 
@@ -215,8 +214,7 @@ int MergeGroups(FaceGroupSet& set, const EdgeSource<Edge>& source) {
 
   bool symmetric = true;
   for (int32_t a = 0; a < arrowCount && symmetric; ++a) {
-    symmetric = std::binary_search(arrows.data(), arrows.data() + arrowCount,
-                                   Arrow{arrows[a].to, arrows[a].from});
+    symmetric = std::binary_search(arrows.data(), arrows.data() + arrowCount, Arrow{arrows[a].to, arrows[a].from});
   }
   if (symmetric) {
     // Every join can be made from either side, so the passes end with the

@@ -131,6 +131,5 @@ void SceneModel::MergeMaterialsByName() {
   ForEachPolygon(*this, [&](ModelPolygon& polygon) {
     if (polygon.material >= 0 && polygon.material < count) polygon.material = remap[polygon.material];
   });
-  ReplaceList(materialCount, materials, merged.materialCount, merged.materials,
-              &ModelMaterial::FreeLayers);
+  ReplaceList(materialCount, materials, merged.materialCount, merged.materials, &ModelMaterial::FreeLayers);
 }

@@ -64,13 +64,9 @@ ModelMaterial* SceneModel::AddMaterial(const char16_t* name) {
   return material;
 }
 
-void SceneModel::FreeMaterials() {
-  FreeArray(materialCount, materials, &ModelMaterial::FreeLayers);
-}
+void SceneModel::FreeMaterials() { FreeArray(materialCount, materials, &ModelMaterial::FreeLayers); }
 
-int ModelMaterial::AllocLayers(int32_t n) {
-  return AllocArray(layerCount, layers, n, FreeLayer, NoDefaults{});
-}
+int ModelMaterial::AllocLayers(int32_t n) { return AllocArray(layerCount, layers, n, FreeLayer, NoDefaults{}); }
 
 MaterialLayer* ModelMaterial::CreateLayer(int32_t slot, int32_t key, int32_t kind, LayerKeys* keys) {
   if (!layers || slot < 0 || slot >= layerCount || layers[slot]) return nullptr;

@@ -76,9 +76,9 @@ struct NamedLayerBody {
 
 // A texture layer: the head, then the body of its kind.
 struct MaterialLayer {
-  int32_t key;    // channel key, unique within the material
-  int32_t kind;   // layout of the body
-  uint32_t flags; // bit 1 (value 2): normal map
+  int32_t key;     // channel key, unique within the material
+  int32_t kind;    // layout of the body
+  uint32_t flags;  // bit 1 (value 2): normal map
   Vec3f layerTransform[3];
   union Body {
     FileLayerBody file;  // kinds 0, 1 and outside 2 to 7
@@ -132,8 +132,7 @@ struct ModelMaterial {
 };
 
 // The 92 bytes from reserved0 to reserved2 are stored byte for byte.
-static_assert(offsetof(ModelMaterial, reserved2) + sizeof(float) - offsetof(ModelMaterial, reserved0) ==
-              92);
+static_assert(offsetof(ModelMaterial, reserved2) + sizeof(float) - offsetof(ModelMaterial, reserved0) == 92);
 
 // Copies name, the five colours and the two floats after them, and the
 // layers (head fields; texture entries of a key-0 kind-4 layer; the body of a

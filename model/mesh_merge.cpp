@@ -94,9 +94,7 @@ void JoinMeshes(SceneModel& model) {
   int64_t* colorOffset = offsets.data();
   int64_t* uvOffset[2] = {colorOffset + count, colorOffset + 2 * count};
 
-  const int64_t colors = Total(model, [](const ModelMesh& mesh) {
-    return mesh.colors ? mesh.colorCount : 0;
-  });
+  const int64_t colors = Total(model, [](const ModelMesh& mesh) { return mesh.colors ? mesh.colorCount : 0; });
   if (colors < 0 || (colors > 0 && !out.AllocColors(int32_t(colors)))) return;
   int64_t next = 0;
   for (int32_t m = 0; m < count; ++m) {
@@ -125,9 +123,7 @@ void JoinMeshes(SceneModel& model) {
 
 void SceneModel::MergeMeshes() {
   if (!meshes) return;
-  const int64_t total = Total(*this, [](const ModelMesh& mesh) {
-    return mesh.vertices ? mesh.vertexCount : 0;
-  });
+  const int64_t total = Total(*this, [](const ModelMesh& mesh) { return mesh.vertices ? mesh.vertexCount : 0; });
   if (total < 0) return;
   if (total > 0) {
     SpareModel moved;

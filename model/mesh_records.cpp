@@ -41,9 +41,7 @@ int32_t* NewIndices(int32_t n, int32_t value, CornerPool* pool) {
 
 // ---- vertices and weights -------------------------------------------------
 
-int ModelVertex::AllocWeights(int32_t n) {
-  return AllocArray(weightCount, weights, n, NoRelease{}, WeightDefaults);
-}
+int ModelVertex::AllocWeights(int32_t n) { return AllocArray(weightCount, weights, n, NoRelease{}, WeightDefaults); }
 VertexWeight* ModelVertex::AddWeight() { return AppendToArray(weightCount, weights, WeightDefaults); }
 void ModelVertex::FreeWeights() { FreeArray(weightCount, weights, NoRelease{}); }
 
@@ -52,17 +50,13 @@ int SceneModel::AllocVertices(int32_t n) {
 }
 void SceneModel::FreeVertices() { FreeArray(vertexCount, vertices, &ModelVertex::FreeWeights); }
 
-int SceneModel::AllocEdges(int32_t n) {
-  return AllocArray(edgeCount, edges, n, NoRelease{}, EdgeDefaults);
-}
+int SceneModel::AllocEdges(int32_t n) { return AllocArray(edgeCount, edges, n, NoRelease{}, EdgeDefaults); }
 int SceneModel::AllocEdgesUnfilled(int32_t n) { return AllocArrayUnfilled(edgeCount, edges, n, NoRelease{}); }
 void SceneModel::FreeEdges() { FreeArray(edgeCount, edges, NoRelease{}); }
 
 // ---- UV sets --------------------------------------------------------------
 
-int UvSet::AllocCoords(int32_t n) {
-  return AllocArray(coordCount, coords, n, NoRelease{}, NoDefaults{});
-}
+int UvSet::AllocCoords(int32_t n) { return AllocArray(coordCount, coords, n, NoRelease{}, NoDefaults{}); }
 int UvSet::AllocEdges(int32_t n) { return AllocArray(edgeCount, edges, n, NoRelease{}, NoDefaults{}); }
 void UvSet::FreeCoords() { FreeArray(coordCount, coords, NoRelease{}); }
 void UvSet::FreeEdges() { FreeArray(edgeCount, edges, NoRelease{}); }
@@ -72,16 +66,12 @@ void UvSet::FreeArrays() {
   FreeEdges();
 }
 
-int SceneModel::AllocUvSets(int32_t n) {
-  return AllocArray(uvSetCount, uvSets, n, &UvSet::FreeArrays, UvSetName);
-}
+int SceneModel::AllocUvSets(int32_t n) { return AllocArray(uvSetCount, uvSets, n, &UvSet::FreeArrays, UvSetName); }
 void SceneModel::FreeUvSets() { FreeArray(uvSetCount, uvSets, &UvSet::FreeArrays); }
 
 // ---- meshes ---------------------------------------------------------------
 
-int SceneModel::AllocMeshes(int32_t n) {
-  return AllocArray(meshCount, meshes, n, &ModelMesh::Clear, MeshName);
-}
+int SceneModel::AllocMeshes(int32_t n) { return AllocArray(meshCount, meshes, n, &ModelMesh::Clear, MeshName); }
 ModelMesh* SceneModel::AddMesh() { return AppendToArray(meshCount, meshes, MeshName); }
 void SceneModel::FreeMeshes() { FreeArray(meshCount, meshes, &ModelMesh::Clear); }
 
@@ -97,12 +87,8 @@ MeshMaterialRef* ModelMesh::AddMaterialRef(const char16_t* refName) {
 int ModelMesh::AllocMaterialRefs(int32_t n) {
   return AllocArray(materialRefCount, materialRefs, n, NoRelease{}, NoDefaults{});
 }
-int ModelMesh::AllocColors(int32_t n) {
-  return AllocArray(colorCount, colors, n, NoRelease{}, ColorDefaults);
-}
-int ModelMesh::AllocUvSets(int32_t n) {
-  return AllocArray(uvSetCount, uvSets, n, &UvSet::FreeArrays, NoDefaults{});
-}
+int ModelMesh::AllocColors(int32_t n) { return AllocArray(colorCount, colors, n, NoRelease{}, ColorDefaults); }
+int ModelMesh::AllocUvSets(int32_t n) { return AllocArray(uvSetCount, uvSets, n, &UvSet::FreeArrays, NoDefaults{}); }
 int ModelMesh::AllocVertices(int32_t n) {
   return AllocArray(vertexCount, vertices, n, &ModelVertex::FreeWeights, VertexDefaults);
 }

@@ -43,8 +43,8 @@ struct ModelVertex {
 // An edge between two vertices with the polygons on both sides and the
 // neighbouring edges in each. -1 marks "none".
 struct ModelEdge {
-  uint32_t flags;    // 0x10: hard edge
-  int32_t index;     // the edge's own index
+  uint32_t flags;  // 0x10: hard edge
+  int32_t index;   // the edge's own index
   int32_t vertex0;
   int32_t vertex1;
   int32_t polygon0;  // the edge runs from vertex0 to vertex1 in it

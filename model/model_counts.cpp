@@ -45,8 +45,7 @@ void CountWeightedVertices(SceneModel& model) {
 // One pass over the polygons of each mesh: a tally per material, and the
 // materials met, sorted, give the entries.
 int32_t SceneModel::BuildGroupMaterialLists() {
-  if (!meshes || meshCount <= 0 || !groups || groupCount <= 0 || !materials ||
-      materialCount <= 0) {
+  if (!meshes || meshCount <= 0 || !groups || groupCount <= 0 || !materials || materialCount <= 0) {
     return 0;
   }
   for (int32_t g = 0; g < groupCount; ++g) groups[g].FreeMembers();

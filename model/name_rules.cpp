@@ -18,9 +18,7 @@ struct NameList {
   int32_t count = 0;
   size_t stride = 0;  // bytes from one record to the next
 
-  NameString& at(int32_t i) const {
-    return *reinterpret_cast<NameString*>(first + size_t(i) * stride);
-  }
+  NameString& at(int32_t i) const { return *reinterpret_cast<NameString*>(first + size_t(i) * stride); }
 };
 
 template <typename T>
@@ -42,9 +40,26 @@ void SanitisedLists(SceneModel& m, NameList (&lists)[7]) {
 
 bool IsReplaced(char16_t unit) {
   switch (unit) {
-    case u'\t': case u' ': case u'"': case u'\'': case u'(': case u')': case u',':
-    case u'-': case u'.': case u'/': case u':': case u';': case u'<': case u'>':
-    case u'[': case u'\\': case u']': case u'{': case u'|': case u'}':
+    case u'\t':
+    case u' ':
+    case u'"':
+    case u'\'':
+    case u'(':
+    case u')':
+    case u',':
+    case u'-':
+    case u'.':
+    case u'/':
+    case u':':
+    case u';':
+    case u'<':
+    case u'>':
+    case u'[':
+    case u'\\':
+    case u']':
+    case u'{':
+    case u'|':
+    case u'}':
       return true;
     default:
       return false;

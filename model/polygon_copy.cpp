@@ -41,9 +41,8 @@ bool CopyPolygonChecked(ModelPolygon& target, const ModelPolygon& source) {
 }
 
 bool HasFullCorners(const ModelPolygon& polygon) {
-  if (polygon.cornerCount < 3 || !polygon.cornerVertices || !polygon.cornerEdges ||
-      !polygon.cornerColors || !polygon.cornerEdgeFlags || !polygon.uvChannels ||
-      polygon.uvChannelCount != 2) {
+  if (polygon.cornerCount < 3 || !polygon.cornerVertices || !polygon.cornerEdges || !polygon.cornerColors ||
+      !polygon.cornerEdgeFlags || !polygon.uvChannels || polygon.uvChannelCount != 2) {
     return false;
   }
   for (int32_t k = 0; k < 2; ++k) {

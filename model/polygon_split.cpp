@@ -200,8 +200,7 @@ int32_t SplitAndCount(SceneModel& model, int32_t (SceneModel::*split)(int32_t)) 
 
 }  // namespace
 
-int32_t MakeTriangleFromCorners(const ModelPolygon* source, ModelPolygon* target, int32_t p,
-                                int32_t q, int32_t r) {
+int32_t MakeTriangleFromCorners(const ModelPolygon* source, ModelPolygon* target, int32_t p, int32_t q, int32_t r) {
   if (!source || !target) return 0;
   const int32_t n = source->cornerCount;
   const int32_t corners[3] = {p, q, r};
@@ -209,8 +208,8 @@ int32_t MakeTriangleFromCorners(const ModelPolygon* source, ModelPolygon* target
     if (c < 0 || c >= n) return 0;
   }
   if (target->cornerCount != 3) return 0;
-  if (!source->cornerVertices || !source->cornerEdges || !source->uvChannels ||
-      !target->cornerVertices || !target->cornerEdges || !target->uvChannels) {
+  if (!source->cornerVertices || !source->cornerEdges || !source->uvChannels || !target->cornerVertices ||
+      !target->cornerEdges || !target->uvChannels) {
     return 0;
   }
   target->group = source->group;

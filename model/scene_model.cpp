@@ -75,9 +75,7 @@ void ModelBone::Reset() {
 
 void ModelGroup::FreeMembers() { FreeArray(memberCount, members, NoRelease{}); }
 
-int ModelGroup::AllocMembers(int32_t n) {
-  return AllocArray(memberCount, members, n, NoRelease{}, NoDefaults{});
-}
+int ModelGroup::AllocMembers(int32_t n) { return AllocArray(memberCount, members, n, NoRelease{}, NoDefaults{}); }
 
 int AnimTrack::AllocPositionKeys(int32_t n) {
   return AllocArray(positionKeyCount, positionKeys, n, NoRelease{}, NoDefaults{});
@@ -123,18 +121,12 @@ void ModelAnimation::FreeTracks() { FreeArray(trackCount, tracks, &AnimTrack::Fr
 
 // ---- the model's arrays ---------------------------------------------------
 
-int SceneModel::AllocLights(int32_t n) {
-  return AllocArray(lightCount, lights, n, NoRelease{}, NoDefaults{});
-}
-int SceneModel::AllocCameras(int32_t n) {
-  return AllocArray(cameraCount, cameras, n, NoRelease{}, NoDefaults{});
-}
+int SceneModel::AllocLights(int32_t n) { return AllocArray(lightCount, lights, n, NoRelease{}, NoDefaults{}); }
+int SceneModel::AllocCameras(int32_t n) { return AllocArray(cameraCount, cameras, n, NoRelease{}, NoDefaults{}); }
 int SceneModel::AllocGroups(int32_t n) {
   return AllocArray(groupCount, groups, n, &ModelGroup::FreeMembers, GroupName);
 }
-int SceneModel::AllocBones(int32_t n) {
-  return AllocArray(boneCount, bones, n, NoRelease{}, BoneDefaults);
-}
+int SceneModel::AllocBones(int32_t n) { return AllocArray(boneCount, bones, n, NoRelease{}, BoneDefaults); }
 int SceneModel::AllocAnimations(int32_t n) {
   return AllocArray(animationCount, animations, n, &ModelAnimation::FreeTracks, AnimationDefaults);
 }
@@ -157,22 +149,16 @@ ModelBone* SceneModel::AddBone(int32_t parent) {
   return bone;
 }
 
-ModelAnimation* SceneModel::AddAnimation() {
-  return AppendToArray(animationCount, animations, AnimationDefaults);
-}
+ModelAnimation* SceneModel::AddAnimation() { return AppendToArray(animationCount, animations, AnimationDefaults); }
 
 void SceneModel::FreeLights() { FreeArray(lightCount, lights, NoRelease{}); }
 void SceneModel::FreeCameras() { FreeArray(cameraCount, cameras, NoRelease{}); }
 void SceneModel::FreeGroups() { FreeArray(groupCount, groups, &ModelGroup::FreeMembers); }
 void SceneModel::FreeBones() { FreeArray(boneCount, bones, NoRelease{}); }
-void SceneModel::FreeAnimations() {
-  FreeArray(animationCount, animations, &ModelAnimation::FreeTracks);
-}
+void SceneModel::FreeAnimations() { FreeArray(animationCount, animations, &ModelAnimation::FreeTracks); }
 
 int32_t SceneModel::FindBoneByKey(uint64_t key) { return FindByKey(boneCount, bones, key); }
-int32_t SceneModel::FindMaterialByKey(uint64_t key) {
-  return FindByKey(materialCount, materials, key);
-}
+int32_t SceneModel::FindMaterialByKey(uint64_t key) { return FindByKey(materialCount, materials, key); }
 
 int32_t SceneModel::FindMaterialByName(const char16_t* name) const {
   if (!name || !materials) return -1;

@@ -64,9 +64,9 @@ struct ModelGroup {
 struct ModelBone {
   uint32_t flags;
   NameString name;
-  uint64_t key;     // the host object the bone stands for, 0 none
-  int32_t isJoint;  // nonzero: the host object is a joint
-  int32_t parent;   // parent bone index, -1 for a root
+  uint64_t key;             // the host object the bone stands for, 0 none
+  int32_t isJoint;          // nonzero: the host object is a joint
+  int32_t parent;           // parent bone index, -1 for a root
   NodeTransform transform;  // placement relative to the parent
   // A host matrix in the host's order: offset (x, y, z), then the X, Y and Z
   // axes; the identity has 1.0 in elements 3, 7 and 11.
@@ -421,8 +421,7 @@ struct SceneModel {
 // have. A side that is not on the source's outline gets edge flags 0. 1, or 0
 // with nothing written when a polygon or a needed array is missing or a corner
 // lies outside the source.
-int32_t MakeTriangleFromCorners(const ModelPolygon* source, ModelPolygon* target, int32_t p,
-                                int32_t q, int32_t r);
+int32_t MakeTriangleFromCorners(const ModelPolygon* source, ModelPolygon* target, int32_t p, int32_t q, int32_t r);
 
 // Copies flags, group, material and reserved; when the source has corners,
 // gives the target as many (AllocCorners; nothing more on failure) and copies

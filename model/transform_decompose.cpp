@@ -18,8 +18,12 @@ void DecomposeToTransform(const Mat4f& m, NodeTransform& out) {
   out.rotation = parts.q;
 }
 
-void DecomposeBoneLocalMatrix(const ModelBone& bone, NodeTransform& out) { DecomposeToTransform(bone.localMatrix, out); }
-void DecomposeBoneGlobalMatrix(const ModelBone& bone, NodeTransform& out) { DecomposeToTransform(bone.globalMatrix, out); }
+void DecomposeBoneLocalMatrix(const ModelBone& bone, NodeTransform& out) {
+  DecomposeToTransform(bone.localMatrix, out);
+}
+void DecomposeBoneGlobalMatrix(const ModelBone& bone, NodeTransform& out) {
+  DecomposeToTransform(bone.globalMatrix, out);
+}
 void DecomposeBoneInverseMatrix(const ModelBone& bone, NodeTransform& out) {
   DecomposeToTransform(bone.inverseGlobalMatrix, out);
 }

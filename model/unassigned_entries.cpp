@@ -56,14 +56,13 @@ int32_t EnsureAssigned(SceneModel& model, const AssignedList<T>& list) {
 }  // namespace
 
 int32_t SceneModel::EnsureGroupAssigned() {
-  return EnsureAssigned(*this, AssignedList<ModelGroup>{&SceneModel::groupCount, &SceneModel::groups,
-                                                        &SceneModel::AddGroup, &SceneModel::AllocGroups,
-                                                        &ModelPolygon::group});
+  return EnsureAssigned(*this,
+                        AssignedList<ModelGroup>{&SceneModel::groupCount, &SceneModel::groups, &SceneModel::AddGroup,
+                                                 &SceneModel::AllocGroups, &ModelPolygon::group});
 }
 
 int32_t SceneModel::EnsureMaterialAssigned() {
   return EnsureAssigned(
-      *this, AssignedList<ModelMaterial>{&SceneModel::materialCount, &SceneModel::materials,
-                                         &SceneModel::AddMaterial, &SceneModel::AllocMaterials,
-                                         &ModelPolygon::material});
+      *this, AssignedList<ModelMaterial>{&SceneModel::materialCount, &SceneModel::materials, &SceneModel::AddMaterial,
+                                         &SceneModel::AllocMaterials, &ModelPolygon::material});
 }

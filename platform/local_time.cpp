@@ -14,8 +14,8 @@ int LocalTimeText(char16_t* out, int capacity) {
   detail::CalendarTime t{};
   if (!detail::ReadLocalTime(t)) return 0;
   char text[64];
-  int n = std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d %04d", kDays[t.weekday % 7],
-                        kMonths[t.month % 12], t.day, t.hour, t.minute, t.second, t.year);
+  int n = std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d %04d", kDays[t.weekday % 7], kMonths[t.month % 12],
+                        t.day, t.hour, t.minute, t.second, t.year);
   if (n != 24) return 0;
   for (int i = 0; i <= n; ++i) out[i] = char16_t(text[i]);
   return n;

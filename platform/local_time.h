@@ -10,7 +10,7 @@ struct CalendarTime {
   int month;    // 0 January to 11 December
   int day;      // 1 to 31
   int hour, minute, second;
-  int year;     // e.g. 2026
+  int year;  // e.g. 2026
 };
 
 // The local time now; false when the system cannot tell it.

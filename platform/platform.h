@@ -62,9 +62,9 @@ uint64_t UnforeseeableSeed();
 struct File;  // an open file; opaque
 
 enum class OpenMode {
-  Read,    // binary read of an existing file
-  Write,   // binary write; created or truncated
-  Append,  // binary append; created when missing
+  Read,       // binary read of an existing file
+  Write,      // binary write; created or truncated
+  Append,     // binary append; created when missing
   CreateNew,  // binary write; fails when the file already exists
 };
 

@@ -32,10 +32,20 @@ char32_t DecodeUtf8(const unsigned char*& s) {
   int extra = 0;
   char32_t cp = 0;
   char32_t min = 0;
-  if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; min = 0x80; }
-  else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; min = 0x800; }
-  else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; min = 0x10000; }
-  else return kReplacement;
+  if ((c & 0xE0) == 0xC0) {
+    extra = 1;
+    cp = c & 0x1F;
+    min = 0x80;
+  } else if ((c & 0xF0) == 0xE0) {
+    extra = 2;
+    cp = c & 0x0F;
+    min = 0x800;
+  } else if ((c & 0xF8) == 0xF0) {
+    extra = 3;
+    cp = c & 0x07;
+    min = 0x10000;
+  } else
+    return kReplacement;
   const unsigned char* p = s;
   for (int i = 0; i < extra; ++i) {
     if ((p[i] & 0xC0) != 0x80) return kReplacement;
@@ -59,20 +69,33 @@ char32_t DecodeUtf16(const char16_t*& s) {
 }
 
 int EncodeUtf8(char32_t cp, char* out) {
-  if (cp < 0x80) { out[0] = char(cp); return 1; }
-  if (cp < 0x800) { out[0] = char(0xC0 | (cp >> 6)); out[1] = char(0x80 | (cp & 0x3F)); return 2; }
+  if (cp < 0x80) {
+    out[0] = char(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    out[0] = char(0xC0 | (cp >> 6));
+    out[1] = char(0x80 | (cp & 0x3F));
+    return 2;
+  }
   if (cp < 0x10000) {
-    out[0] = char(0xE0 | (cp >> 12)); out[1] = char(0x80 | ((cp >> 6) & 0x3F));
+    out[0] = char(0xE0 | (cp >> 12));
+    out[1] = char(0x80 | ((cp >> 6) & 0x3F));
     out[2] = char(0x80 | (cp & 0x3F));
     return 3;
   }
-  out[0] = char(0xF0 | (cp >> 18)); out[1] = char(0x80 | ((cp >> 12) & 0x3F));
-  out[2] = char(0x80 | ((cp >> 6) & 0x3F)); out[3] = char(0x80 | (cp & 0x3F));
+  out[0] = char(0xF0 | (cp >> 18));
+  out[1] = char(0x80 | ((cp >> 12) & 0x3F));
+  out[2] = char(0x80 | ((cp >> 6) & 0x3F));
+  out[3] = char(0x80 | (cp & 0x3F));
   return 4;
 }
 
 int EncodeUtf16(char32_t cp, char16_t* out) {
-  if (cp < 0x10000) { out[0] = char16_t(cp); return 1; }
+  if (cp < 0x10000) {
+    out[0] = char16_t(cp);
+    return 1;
+  }
   cp -= 0x10000;
   out[0] = char16_t(0xD800 + (cp >> 10));
   out[1] = char16_t(0xDC00 + (cp & 0x3FF));
@@ -162,9 +185,7 @@ int Utf16ToUtf8(const char16_t* text, char* out, int capacity, bool whole) {
 
 int Utf16ToAnsi(const char16_t* text, char* out, int capacity) { return Utf16ToUtf8(text, out, capacity, true); }
 
-int Utf16ToAnsiPrefix(const char16_t* text, char* out, int capacity) {
-  return Utf16ToUtf8(text, out, capacity, false);
-}
+int Utf16ToAnsiPrefix(const char16_t* text, char* out, int capacity) { return Utf16ToUtf8(text, out, capacity, false); }
 
 int CompareNoCase(const char16_t* a, const char16_t* b) {
   if (!a || !b) return a ? 1 : (b ? -1 : 0);
@@ -252,8 +273,12 @@ File* OpenFile(const char16_t* path, OpenMode mode) {
       }
       break;
     }
-    case OpenMode::Write: f = std::fopen(p.c_str(), "wb"); break;
-    case OpenMode::Append: f = std::fopen(p.c_str(), "ab"); break;
+    case OpenMode::Write:
+      f = std::fopen(p.c_str(), "wb");
+      break;
+    case OpenMode::Append:
+      f = std::fopen(p.c_str(), "ab");
+      break;
     case OpenMode::CreateNew: {
       int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
       if (fd >= 0) {
@@ -461,8 +486,15 @@ bool DescribeBitmap(Bitmap* bitmap, BitmapInfo& info) {
 
 Bitmap* CreateBlankBitmap(int32_t width, int32_t height, int32_t bitsPerPixel) {
   switch (bitsPerPixel) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: return nullptr;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+      break;
+    default:
+      return nullptr;
   }
   if (width <= 0 || height <= 0) return nullptr;
   const uint64_t stride = (uint64_t(bitsPerPixel) * uint64_t(width) + 31) / 32 * 4;

@@ -32,12 +32,10 @@ std::string AnsiPath(const char16_t* path) {
   while (path[units]) ++units;
   if (units == 0) return std::string();
   BOOL usedDefault = FALSE;
-  int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, W(path), units, nullptr, 0, nullptr,
-                              &usedDefault);
+  int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, W(path), units, nullptr, 0, nullptr, &usedDefault);
   if (n <= 0 || usedDefault) return std::string();
   std::string s(size_t(n), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, W(path), units, s.data(), n, nullptr,
-                      &usedDefault);
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, W(path), units, s.data(), n, nullptr, &usedDefault);
   if (usedDefault) return std::string();
   return s;
 }
@@ -176,10 +174,20 @@ File* OpenFile(const char16_t* path, OpenMode mode) {
   if (!path || !*path) return nullptr;
   DWORD access = GENERIC_READ, share = FILE_SHARE_READ, disposition = OPEN_EXISTING;
   switch (mode) {
-    case OpenMode::Read: break;
-    case OpenMode::Write: access = GENERIC_WRITE; disposition = CREATE_ALWAYS; break;
-    case OpenMode::Append: access = GENERIC_WRITE; disposition = OPEN_ALWAYS; break;
-    case OpenMode::CreateNew: access = GENERIC_WRITE; disposition = CREATE_NEW; break;
+    case OpenMode::Read:
+      break;
+    case OpenMode::Write:
+      access = GENERIC_WRITE;
+      disposition = CREATE_ALWAYS;
+      break;
+    case OpenMode::Append:
+      access = GENERIC_WRITE;
+      disposition = OPEN_ALWAYS;
+      break;
+    case OpenMode::CreateNew:
+      access = GENERIC_WRITE;
+      disposition = CREATE_NEW;
+      break;
   }
   HANDLE h = OpenHandle(path, access, share, disposition);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
@@ -277,15 +285,14 @@ namespace {
 // system reports it for the open file; false when it cannot be opened or
 // named.
 bool FinalPath(const char16_t* path, std::u16string& out) {
-  HANDLE h = QB_WIDE_OS_CALLS
-                 ? CreateFileW(W(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)
-                 : INVALID_HANDLE_VALUE;
+  HANDLE h = QB_WIDE_OS_CALLS ? CreateFileW(W(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)
+                              : INVALID_HANDLE_VALUE;
   if (!QB_WIDE_OS_CALLS) {
     std::string a = AnsiPath(path);
     if (!a.empty())
-      h = CreateFileA(a.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      h = CreateFileA(a.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   }
   if (h == INVALID_HANDLE_VALUE) return false;
   std::wstring name(32768, L'\0');
@@ -429,8 +436,8 @@ Bitmap* CreateBlankBitmap(int32_t width, int32_t height, int32_t bitsPerPixel) {
   description.header.biCompression = BI_RGB;
   HDC screen = GetDC(nullptr);
   void* pixels = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, reinterpret_cast<const BITMAPINFO*>(&description),
-                                    DIB_RGB_COLORS, &pixels, nullptr, 0);
+  HBITMAP bitmap =
+      CreateDIBSection(screen, reinterpret_cast<const BITMAPINFO*>(&description), DIB_RGB_COLORS, &pixels, nullptr, 0);
   if (screen) ReleaseDC(nullptr, screen);
   if (!bitmap) return nullptr;
   HDC memory = CreateCompatibleDC(nullptr);
@@ -489,8 +496,9 @@ char g_libraryError[64];
 void* OpenLibrary(const char16_t* path) {
   if (!path) return nullptr;
   HMODULE h = LoadLibraryW(W(path));
-  if (!h) std::snprintf(g_libraryError, sizeof g_libraryError, "LoadLibrary failed with error %lu",
-                        static_cast<unsigned long>(GetLastError()));
+  if (!h)
+    std::snprintf(g_libraryError, sizeof g_libraryError, "LoadLibrary failed with error %lu",
+                  static_cast<unsigned long>(GetLastError()));
   return reinterpret_cast<void*>(h);
 }
 

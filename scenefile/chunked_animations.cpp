@@ -31,8 +31,7 @@ int AnimationRecord(SceneFile& file, ModelAnimation* record) {
 }  // namespace
 
 int SceneFile::CountAnimationChunk() {
-  return CountSection(*this, model.animationPos, kHeaderAnimations,
-                      [&] { return AnimationRecord(*this, nullptr); });
+  return CountSection(*this, model.animationPos, kHeaderAnimations, [&] { return AnimationRecord(*this, nullptr); });
 }
 
 int SceneFile::ReadAnimationChunk() {

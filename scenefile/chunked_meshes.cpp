@@ -235,7 +235,7 @@ int SceneFile::CountUvSetChunk(const ChunkedFileHeader&, uint32_t end) {
 
 int SceneFile::ReadUvSetChunk(const ChunkedFileHeader& header, uint32_t end, UvSet* set) {
   if (!set) return Refuse(*this, "uvsets.count");  // more UV-set chunks than the array holds
-  NameString name;  // the set keeps the name its allocation gave it
+  NameString name;                                 // the set keeps the name its allocation gave it
   if (!ReadString(name)) return Refuse(*this, "uvset.name");
   return WalkChunks(*this, end, [&](uint32_t tag, uint32_t) -> int {
     switch (tag) {

@@ -20,9 +20,9 @@ constexpr int kMaxPackingLevels = 4;
 constexpr SceneFileHeader kRecordForm{{0, kChunkedVersion}};
 
 // The scene chunk tags in the order of the directory table.
-constexpr ChunkTag kDirectoryTags[kChunkDirectorySlots] = {
-    kChunkLights, kChunkCameras, kChunkMaterials, kChunkEmbeddedFiles, kChunkGroups,
-    kChunkMeshes, kChunkBones,   kChunkAnimations, kChunkMetaStrings};
+constexpr ChunkTag kDirectoryTags[kChunkDirectorySlots] = {kChunkLights,        kChunkCameras,    kChunkMaterials,
+                                                           kChunkEmbeddedFiles, kChunkGroups,     kChunkMeshes,
+                                                           kChunkBones,         kChunkAnimations, kChunkMetaStrings};
 
 // The meta strings: n strings read and dropped; n becomes their entry.
 int MetaStringChunk(SceneFile& file) {
@@ -76,9 +76,8 @@ int AllocateTracks(SceneFile& file) {
 }  // namespace
 
 int SceneFile::ReadChunkedHeader(ChunkedFileHeader& header) {
-  return ReadU32(header.magic) && ReadU32(header.version) && ReadU32(header.flags) &&
-         ReadU32(header.size) && ReadU32(header.streamOffset) &&
-         ReadBytes(header.reserved0, sizeof header.reserved0) &&
+  return ReadU32(header.magic) && ReadU32(header.version) && ReadU32(header.flags) && ReadU32(header.size) &&
+         ReadU32(header.streamOffset) && ReadBytes(header.reserved0, sizeof header.reserved0) &&
          ReadBytes(header.reserved1, sizeof header.reserved1);
 }
 
@@ -115,18 +114,15 @@ int SceneFile::CountChunks(const ChunkedFileHeader& header) {
   return WalkChunks(*this, size, [&](uint32_t tag, uint32_t end) -> int {
     switch (tag) {
       case kChunkLights:
-        return CountSection(*this, m.lightPos, kHeaderLights,
-                            [&] { return ReadLightRecord(records, nullptr); });
+        return CountSection(*this, m.lightPos, kHeaderLights, [&] { return ReadLightRecord(records, nullptr); });
       case kChunkCameras:
-        return CountSection(*this, m.cameraPos, kHeaderCameras,
-                            [&] { return ReadCameraRecord(records, nullptr); });
+        return CountSection(*this, m.cameraPos, kHeaderCameras, [&] { return ReadCameraRecord(records, nullptr); });
       case kChunkMaterials:
         return CountMaterials(records);
       case kChunkEmbeddedFiles:
         return StepOverEmbeddedFiles(*this);
       case kChunkGroups:
-        return CountSection(*this, m.groupPos, kHeaderGroups,
-                            [&] { return ReadGroupRecord(records, nullptr); });
+        return CountSection(*this, m.groupPos, kHeaderGroups, [&] { return ReadGroupRecord(records, nullptr); });
       case kChunkMeshes: {
         m.meshPos = cursor;
         m.cornerTotal = 0;
@@ -146,8 +142,7 @@ int SceneFile::CountChunks(const ChunkedFileHeader& header) {
         return 1;
       }
       case kChunkBones:
-        return CountSection(*this, m.bonePos, kHeaderBones,
-                            [&] { return ReadBoneRecord(records, nullptr); });
+        return CountSection(*this, m.bonePos, kHeaderBones, [&] { return ReadBoneRecord(records, nullptr); });
       case kChunkAnimations:
         return CountAnimationChunk();
       case kChunkMetaStrings:

@@ -46,14 +46,14 @@ enum ChunkTag : uint32_t {
   kChunkBones = 0xBBBB0008,
   kChunkAnimations = 0xBBBB0009,
   kChunkMetaStrings = 0xBBBB000A,
-  kChunkMesh = 0xCCCC0000,       // in a meshes chunk
-  kChunkVertices = 0xCCCC0001,   // in a mesh chunk
-  kChunkEdges = 0xCCCC0002,      // in a mesh chunk
-  kChunkPolygons = 0xCCCC0005,   // in a mesh chunk
-  kChunkUvSets = 0xCCCC0006,     // in a mesh chunk
-  kChunkUvSet = 0xDDDD0000,      // in a UV-sets chunk
-  kChunkUvCoords = 0xDDDD0001,   // in a UV-set chunk
-  kChunkUvEdges = 0xDDDD0002,    // in a UV-set chunk
+  kChunkMesh = 0xCCCC0000,      // in a meshes chunk
+  kChunkVertices = 0xCCCC0001,  // in a mesh chunk
+  kChunkEdges = 0xCCCC0002,     // in a mesh chunk
+  kChunkPolygons = 0xCCCC0005,  // in a mesh chunk
+  kChunkUvSets = 0xCCCC0006,    // in a mesh chunk
+  kChunkUvSet = 0xDDDD0000,     // in a UV-sets chunk
+  kChunkUvCoords = 0xDDDD0001,  // in a UV-set chunk
+  kChunkUvEdges = 0xDDDD0002,   // in a UV-set chunk
 };
 
 // Slots of the table SceneFile::ReadChunkDirectory fills: one per scene

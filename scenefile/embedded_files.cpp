@@ -41,8 +41,8 @@ bool IsDeviceName(const char16_t* name) {
   }
   if (length != 4) return false;
   const char16_t digit = name[3];
-  const bool isDigit = (digit >= u'1' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' ||
-                       digit == u'\u00B3';
+  const bool isDigit =
+      (digit >= u'1' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' || digit == u'\u00B3';
   for (const char16_t* prefix : kNumberedDevices) {
     if (isDigit && IsWord(name, 3, prefix)) return true;
   }
@@ -59,8 +59,7 @@ void WriteNewFile(const char16_t* path, const uint8_t* bytes, uint32_t length) {
 }
 
 // Writes one embedded file of the stored name into directory.
-void WriteEmbeddedFile(const char16_t* directory, const char16_t* storedName, const uint8_t* bytes,
-                       uint32_t length) {
+void WriteEmbeddedFile(const char16_t* directory, const char16_t* storedName, const uint8_t* bytes, uint32_t length) {
   char16_t name[kMaxPath];
   char16_t target[kMaxPath];
   if (!PathFileNameWithExtW(storedName, name, kMaxPath) || !IsAllowedEmbeddedFileName(name)) return;

@@ -30,8 +30,8 @@ struct LayerHead {
 
 // The stored text itself, or the scene directory followed by the stored
 // name's file name and extension.
-void StoreTexturePath(NameString& destination, const char16_t* sceneDirectory,
-                      const char16_t* storedName, bool keepStored) {
+void StoreTexturePath(NameString& destination, const char16_t* sceneDirectory, const char16_t* storedName,
+                      bool keepStored) {
   if (keepStored) {
     destination.SetWide(storedName);
     return;
@@ -126,8 +126,7 @@ struct LayerReading {
       FieldReader reader{file};
       LayerHeadFields(reader, head);
       if (!reader.ok) return reader.Result();
-    } else if (!file.ReadI32(head.key) || !file.ReadI32(head.kind) || !file.Skip(8) ||
-               !file.ReadU32(head.flags)) {
+    } else if (!file.ReadI32(head.key) || !file.ReadI32(head.kind) || !file.Skip(8) || !file.ReadU32(head.flags)) {
       return Refuse(file, "material.layer.head");
     }
     MaterialLayer* layer = nullptr;
@@ -172,12 +171,10 @@ struct LayerReading {
 
 int CountMaterialSection(SceneFile& file, const SceneFileHeader& header, bool newForm) {
   const LayerReading reading{file, header, newForm, nullptr, 0};
-  return CountSection(file, file.model.materialPos, kHeaderMaterials,
-                      [&] { return reading.Material(nullptr); });
+  return CountSection(file, file.model.materialPos, kHeaderMaterials, [&] { return reading.Material(nullptr); });
 }
 
-int ReadMaterialSection(SceneFile& file, const SceneFileHeader& header, bool newForm,
-                        int32_t emptyEntryCount) {
+int ReadMaterialSection(SceneFile& file, const SceneFileHeader& header, bool newForm, int32_t emptyEntryCount) {
   int32_t count;
   SceneModel& model = file.model;
   if (!ReadSectionCount(file, model.materialCount, model.materials, count)) return kSceneFileFailed;
@@ -212,8 +209,8 @@ int SceneFile::GetSceneDirectory(const char16_t* path, char16_t* destination) {
   return 1;
 }
 
-void SceneFile::ResolveTexturePath(NameString& destination, const char16_t* sceneDirectory,
-                                   const char16_t* storedName, const SceneFileHeader& header) {
+void SceneFile::ResolveTexturePath(NameString& destination, const char16_t* sceneDirectory, const char16_t* storedName,
+                                   const SceneFileHeader& header) {
   if (!sceneDirectory || !storedName) return;
   const uint32_t version = VersionOf(header);
   const bool keep = (version == 10 || version >= 33) && FileExists(storedName);
@@ -226,15 +223,9 @@ int SceneFile::ReadMaterialRecord(const SceneFileHeader& header, ModelMaterial* 
   return reading.Material(material);
 }
 
-int SceneFile::CountMaterialsOld(const SceneFileHeader& header) {
-  return CountMaterialSection(*this, header, false);
-}
-int SceneFile::CountMaterials(const SceneFileHeader& header) {
-  return CountMaterialSection(*this, header, true);
-}
-int SceneFile::ReadMaterialsOld(const SceneFileHeader& header) {
-  return ReadMaterialSection(*this, header, false, 3);
-}
+int SceneFile::CountMaterialsOld(const SceneFileHeader& header) { return CountMaterialSection(*this, header, false); }
+int SceneFile::CountMaterials(const SceneFileHeader& header) { return CountMaterialSection(*this, header, true); }
+int SceneFile::ReadMaterialsOld(const SceneFileHeader& header) { return ReadMaterialSection(*this, header, false, 3); }
 int SceneFile::ReadMaterials(const SceneFileHeader& header, int32_t emptyEntryCount) {
   return ReadMaterialSection(*this, header, true, emptyEntryCount);
 }

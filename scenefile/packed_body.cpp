@@ -33,8 +33,7 @@ int SceneFile::UnpackBody(uint32_t unpackedSize, uint32_t streamOffset) {
   const uint32_t streamLength = size - streamOffset;
   // An announced size the stream cannot reach would only make the block
   // larger than the file can fill.
-  if (unpackedSize > kMaxUnpackedBytes ||
-      unpackedSize > uint64_t(streamLength) * kMaxDeflateExpansion) {
+  if (unpackedSize > kMaxUnpackedBytes || unpackedSize > uint64_t(streamLength) * kMaxDeflateExpansion) {
     return Refuse(*this, "packed.size");
   }
   // The load's budget holds the unpacked body with everything before it, at

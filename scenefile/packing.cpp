@@ -68,8 +68,8 @@ int WriterFinished(const SceneFileHeader& header, const uint8_t* inner, uint32_t
 // Writes the outer header and the stream into a new file in the target's
 // directory and moves it over the target. 1 when the target was replaced;
 // the new file does not outlive a failure.
-int ReplaceTarget(const char16_t* targetPath, const SceneFileHeader& header, int slotCount,
-                  const uint8_t* stream, uint32_t streamLength) {
+int ReplaceTarget(const char16_t* targetPath, const SceneFileHeader& header, int slotCount, const uint8_t* stream,
+                  uint32_t streamLength) {
   char16_t directory[kMaxPath] = {};
   if (!PathDirectoryW(targetPath, directory, kMaxPath)) return kSceneFileFailed;
   if (directory[0] == 0) CopyWideString(u".", directory, kMaxPath);
@@ -78,16 +78,14 @@ int ReplaceTarget(const char16_t* targetPath, const SceneFileHeader& header, int
   uint8_t outer[sizeof header.slots];
   StoreHeaderSlots(outer, header, slotCount);
   plat::File* file = plat::OpenFile(sibling, plat::OpenMode::Write);
-  bool ok = file && WriteFileBytes(file, outer, size_t(slotCount) * 4) &&
-            WriteFileBytes(file, stream, streamLength);
+  bool ok = file && WriteFileBytes(file, outer, size_t(slotCount) * 4) && WriteFileBytes(file, stream, streamLength);
   if (file) ok = plat::CloseFile(file) && ok;
   ok = ok && plat::MoveReplacing(sibling, targetPath);
   if (!ok) plat::RemoveFile(sibling);
   return ok ? 1 : kSceneFileFailed;
 }
 
-int Pack(SceneFileHeader& header, const char16_t* temporaryPath, const char16_t* targetPath,
-         int slotCount) {
+int Pack(SceneFileHeader& header, const char16_t* temporaryPath, const char16_t* targetPath, int slotCount) {
   PackingBuffers buffers;
   uint32_t length = 0;
   if (!ReadInnerFile(temporaryPath, buffers, length)) return kSceneFileFailed;
@@ -104,8 +102,7 @@ int Pack(SceneFileHeader& header, const char16_t* temporaryPath, const char16_t*
   return ReplaceTarget(targetPath, header, slotCount, buffers.packed, uint32_t(packedLength));
 }
 
-int PackAndDelete(SceneFileHeader& header, const char16_t* temporaryPath, const char16_t* targetPath,
-                  int slotCount) {
+int PackAndDelete(SceneFileHeader& header, const char16_t* temporaryPath, const char16_t* targetPath, int slotCount) {
   if (!temporaryPath) return kSceneFileFailed;
   const int result = targetPath ? Pack(header, temporaryPath, targetPath, slotCount) : kSceneFileFailed;
   plat::RemoveFile(temporaryPath);
@@ -124,7 +121,6 @@ int SceneFile::CompressCurrentVersion(SceneFileHeader& header, const char16_t* t
   return PackAndDelete(header, temporaryPath, targetPath, 32);
 }
 
-int SceneFile::CompressOldVersion(SceneFileHeader& header, const char16_t* temporaryPath,
-                                  const char16_t* targetPath) {
+int SceneFile::CompressOldVersion(SceneFileHeader& header, const char16_t* temporaryPath, const char16_t* targetPath) {
   return PackAndDelete(header, temporaryPath, targetPath, 24);
 }

@@ -6,11 +6,9 @@
 //
 // A check's name is a short static string: the record and field that were
 // being read ("polygon.cornerCount", "light.fields", "header.version"), a
-// section's count ("meshes.count"), or what was refused for want of memory: kRefusedAllocation for a failed allocation and
-// kRefusedBudget for one the load's budget refused (model/counted_array.h).
-// The read primitives (SceneFile::ReadU32 and the like) record nothing:
-// they do not know what they read, so the routine that called them names
-// the refusal.
+// section's count ("meshes.count"), or what was refused for want of memory: kRefusedAllocation for a failed allocation
+// and kRefusedBudget for one the load's budget refused (model/counted_array.h). The read primitives (SceneFile::ReadU32
+// and the like) record nothing: they do not know what they read, so the routine that called them names the refusal.
 #pragma once
 
 #include <cstdint>

@@ -236,16 +236,16 @@ struct SceneFile {
   int ReadMaterials(const SceneFileHeader& header, int32_t emptyEntryCount = 3);
   // One material with its layers in the form of the header's version; null
   // is read and dropped. sceneDirectory is used for the texture names.
-  int ReadMaterialRecord(const SceneFileHeader& header, ModelMaterial* material,
-                         const char16_t* sceneDirectory, int32_t emptyEntryCount);
+  int ReadMaterialRecord(const SceneFileHeader& header, ModelMaterial* material, const char16_t* sceneDirectory,
+                         int32_t emptyEntryCount);
 
   // Stores a texture name read from a file into destination: the stored
   // text when the version is 10 or 33 and above and the file it names exists
   // (looked up from the current directory), otherwise the scene directory
   // followed by the stored name's file name and extension; cut to what a
   // NameString holds. Nothing for a null directory or name.
-  void ResolveTexturePath(NameString& destination, const char16_t* sceneDirectory,
-                          const char16_t* storedName, const SceneFileHeader& header);
+  void ResolveTexturePath(NameString& destination, const char16_t* sceneDirectory, const char16_t* storedName,
+                          const SceneFileHeader& header);
   // The drive and directory of path with a '\' appended unless empty or
   // already there (empty when path has none or they do not fit) into
   // destination of kNameCapacity units. 0 for a null argument, else 1.
@@ -324,10 +324,8 @@ struct SceneFile {
   // untouched, for a null path, an inner file that cannot be read or does not
   // start with the record as the writer finished it, and a failed
   // allocation, compression, creation, write or replacement.
-  static int CompressCurrentVersion(SceneFileHeader& header, const char16_t* temporaryPath,
-                                    const char16_t* targetPath);
-  static int CompressOldVersion(SceneFileHeader& header, const char16_t* temporaryPath,
-                                const char16_t* targetPath);
+  static int CompressCurrentVersion(SceneFileHeader& header, const char16_t* temporaryPath, const char16_t* targetPath);
+  static int CompressOldVersion(SceneFileHeader& header, const char16_t* temporaryPath, const char16_t* targetPath);
 };
 
 // Appends text to the wide half and its narrow conversion to the narrow half,

@@ -34,9 +34,7 @@ uint64_t BudgetSetting() {
 
 // Opens the load's budget for a file of length bytes unless one is open:
 // 1 when this call opened it.
-int OpenBudgetFor(int64_t length) {
-  return OpenModelBudget(LoadBudgetBytes(length > 0 ? uint64_t(length) : 0));
-}
+int OpenBudgetFor(int64_t length) { return OpenModelBudget(LoadBudgetBytes(length > 0 ? uint64_t(length) : 0)); }
 
 // Reads the whole file into a new buffer, after opening the load's budget
 // (budgetOpened tells whether this call opened it). Returns 1,
@@ -83,17 +81,28 @@ int OpenLoadBudget(const char16_t* path) {
 
 uint64_t CountedRecordBytes(HeaderCount slot) {
   switch (slot) {
-    case kHeaderLights: return sizeof(ModelLight);
-    case kHeaderCameras: return sizeof(ModelCamera);
-    case kHeaderMaterials: return sizeof(ModelMaterial);
-    case kHeaderGroups: return sizeof(ModelGroup);
-    case kHeaderVertices: return sizeof(ModelVertex);
-    case kHeaderEdges: return sizeof(ModelEdge);
-    case kHeaderUvSets: return sizeof(UvSet);
-    case kHeaderMeshes: return sizeof(ModelMesh);
-    case kHeaderBones: return sizeof(ModelBone);
-    case kHeaderAnimations: return sizeof(ModelAnimation);
-    default: return 0;
+    case kHeaderLights:
+      return sizeof(ModelLight);
+    case kHeaderCameras:
+      return sizeof(ModelCamera);
+    case kHeaderMaterials:
+      return sizeof(ModelMaterial);
+    case kHeaderGroups:
+      return sizeof(ModelGroup);
+    case kHeaderVertices:
+      return sizeof(ModelVertex);
+    case kHeaderEdges:
+      return sizeof(ModelEdge);
+    case kHeaderUvSets:
+      return sizeof(UvSet);
+    case kHeaderMeshes:
+      return sizeof(ModelMesh);
+    case kHeaderBones:
+      return sizeof(ModelBone);
+    case kHeaderAnimations:
+      return sizeof(ModelAnimation);
+    default:
+      return 0;
   }
 }
 
@@ -112,8 +121,8 @@ const char* SectionRecordCheck(HeaderCount slot) {
 
 int CountsAreEmpty(const SceneModel& model) {
   const int32_t* counts = model.headerCounts;
-  const HeaderCount counted[] = {kHeaderLights, kHeaderCameras, kHeaderMaterials, kHeaderGroups,
-                                 kHeaderVertices, kHeaderMeshes, kHeaderBones, kHeaderAnimations};
+  const HeaderCount counted[] = {kHeaderLights,   kHeaderCameras, kHeaderMaterials, kHeaderGroups,
+                                 kHeaderVertices, kHeaderMeshes,  kHeaderBones,     kHeaderAnimations};
   return std::all_of(std::begin(counted), std::end(counted), [&](HeaderCount c) { return counts[c] == 0; });
 }
 
@@ -131,8 +140,7 @@ int AllocateFromCounts(SceneModel& model, uint32_t version) {
     return counts[slot] <= 0 || (model.*allocate)(counts[slot]);
   };
   if (!alloc(kHeaderLights, &SceneModel::AllocLights) || !alloc(kHeaderCameras, &SceneModel::AllocCameras) ||
-      !alloc(kHeaderMaterials, &SceneModel::AllocMaterials) ||
-      !alloc(kHeaderGroups, &SceneModel::AllocGroups) ||
+      !alloc(kHeaderMaterials, &SceneModel::AllocMaterials) || !alloc(kHeaderGroups, &SceneModel::AllocGroups) ||
       !alloc(kHeaderVertices, &SceneModel::AllocVertices) ||
       // Sections of versions 30 to 33 write every field of every edge
       // counted before anything reads them (a failure clears the model).
@@ -222,10 +230,9 @@ int SceneFile::CountSections(const SceneFileHeader& header) {
   model.cornerTotal = 0;
   const uint32_t version = header.slots[kSlotVersion];
   return CountLights(header) && CountCameras(header) &&
-                 (version >= 31 ? CountMaterials(header) : CountMaterialsOld(header)) &&
-                 CountGroups(header) && CountVertices(header) &&
-                 (version < 30 || (CountEdges(header) && CountUvSets(header))) && CountMeshes(header) &&
-                 CountBones(header) && CountAnimations(header)
+                 (version >= 31 ? CountMaterials(header) : CountMaterialsOld(header)) && CountGroups(header) &&
+                 CountVertices(header) && (version < 30 || (CountEdges(header) && CountUvSets(header))) &&
+                 CountMeshes(header) && CountBones(header) && CountAnimations(header)
              ? 1
              : kSceneFileFailed;
 }
@@ -233,10 +240,9 @@ int SceneFile::CountSections(const SceneFileHeader& header) {
 int SceneFile::ReadSections(const SceneFileHeader& header) {
   const uint32_t version = header.slots[kSlotVersion];
   return ReadLights(header) && ReadCameras(header) &&
-                 (version >= 31 ? ReadMaterials(header) : ReadMaterialsOld(header)) &&
-                 ReadGroups(header) && ReadVertices(header) &&
-                 (version < 30 || (ReadEdges(header) && ReadUvSets(header))) && ReadMeshes(header) &&
-                 ReadBones(header) && ReadAnimations(header)
+                 (version >= 31 ? ReadMaterials(header) : ReadMaterialsOld(header)) && ReadGroups(header) &&
+                 ReadVertices(header) && (version < 30 || (ReadEdges(header) && ReadUvSets(header))) &&
+                 ReadMeshes(header) && ReadBones(header) && ReadAnimations(header)
              ? 1
              : kSceneFileFailed;
 }

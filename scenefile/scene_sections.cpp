@@ -53,8 +53,8 @@ int ReadTenFields(SceneFile& file, Edge* edge, const char* check) {
 // Reads n keys of one kind; the list is allocated (when n is above 0 and a
 // track is given) before the keys are read.
 template <class Key, class ReadKey>
-int ReadKeyList(SceneFile& file, AnimTrack* track, int (AnimTrack::*alloc)(int32_t),
-                Key* AnimTrack::*keys, uint32_t keyBytes, ReadKey readKey) {
+int ReadKeyList(SceneFile& file, AnimTrack* track, int (AnimTrack::*alloc)(int32_t), Key* AnimTrack::*keys,
+                uint32_t keyBytes, ReadKey readKey) {
   int32_t count;
   if (!file.ReadI32(count)) return Refuse(file, "track.keyCount");
   if (track && count > 0) {
@@ -73,12 +73,11 @@ int ReadKeyList(SceneFile& file, AnimTrack* track, int (AnimTrack::*alloc)(int32
 // which is its UV index and the coordinate of the scene UV set that takes
 // the value. A corner count of 0 or less is refused: the running numbers
 // would leave the coordinate arrays made from the corner total.
-int ReadOldPolygon(SceneFile& file, uint32_t version, ModelPolygon* polygon, int32_t group,
-                   int64_t firstCorner, int32_t& corners, CornerPool* pool) {
+int ReadOldPolygon(SceneFile& file, uint32_t version, ModelPolygon* polygon, int32_t group, int64_t firstCorner,
+                   int32_t& corners, CornerPool* pool) {
   int32_t channels, material;
   uint32_t reserved;
-  if (!file.ReadI32(corners) || !file.ReadI32(channels) || !file.ReadI32(material) ||
-      !file.ReadU32(reserved)) {
+  if (!file.ReadI32(corners) || !file.ReadI32(channels) || !file.ReadI32(material) || !file.ReadU32(reserved)) {
     return Refuse(file, "polygon.head");
   }
   if (corners <= 0) return Refuse(file, "polygon.cornerCount");
@@ -245,8 +244,7 @@ int SceneFile::ReadUvSetRecord(UvSet* set) {
 int SceneFile::ReadPolygonRecord(ModelPolygon* polygon, int32_t& corners, CornerPool* pool) {
   int32_t channels, group, material;
   uint32_t reserved;
-  if (!ReadI32(corners) || !ReadI32(channels) || !ReadI32(group) || !ReadI32(material) ||
-      !ReadU32(reserved)) {
+  if (!ReadI32(corners) || !ReadI32(channels) || !ReadI32(group) || !ReadI32(material) || !ReadU32(reserved)) {
     return Refuse(*this, "polygon.head");
   }
   if (polygon) {
@@ -334,8 +332,7 @@ int SceneFile::ReadTrackRecord(AnimTrack* track) {
 // ---- sections ---------------------------------------------------------------
 
 int SceneFile::CountLights(const SceneFileHeader& header) {
-  return CountSection(*this, model.lightPos, kHeaderLights,
-                      [&] { return ReadLightRecord(header, nullptr); });
+  return CountSection(*this, model.lightPos, kHeaderLights, [&] { return ReadLightRecord(header, nullptr); });
 }
 int SceneFile::ReadLights(const SceneFileHeader& header) {
   return FillSection(*this, model.lightCount, model.lights,
@@ -343,8 +340,7 @@ int SceneFile::ReadLights(const SceneFileHeader& header) {
 }
 
 int SceneFile::CountCameras(const SceneFileHeader& header) {
-  return CountSection(*this, model.cameraPos, kHeaderCameras,
-                      [&] { return ReadCameraRecord(header, nullptr); });
+  return CountSection(*this, model.cameraPos, kHeaderCameras, [&] { return ReadCameraRecord(header, nullptr); });
 }
 int SceneFile::ReadCameras(const SceneFileHeader& header) {
   return FillSection(*this, model.cameraCount, model.cameras,
@@ -352,8 +348,7 @@ int SceneFile::ReadCameras(const SceneFileHeader& header) {
 }
 
 int SceneFile::CountGroups(const SceneFileHeader& header) {
-  return CountSection(*this, model.groupPos, kHeaderGroups,
-                      [&] { return ReadGroupRecord(header, nullptr); });
+  return CountSection(*this, model.groupPos, kHeaderGroups, [&] { return ReadGroupRecord(header, nullptr); });
 }
 int SceneFile::ReadGroups(const SceneFileHeader& header) {
   return FillSection(*this, model.groupCount, model.groups,
@@ -361,8 +356,7 @@ int SceneFile::ReadGroups(const SceneFileHeader& header) {
 }
 
 int SceneFile::CountVertices(const SceneFileHeader& header) {
-  return CountSection(*this, model.vertexPos, kHeaderVertices,
-                      [&] { return ReadVertexRecord(header, nullptr); });
+  return CountSection(*this, model.vertexPos, kHeaderVertices, [&] { return ReadVertexRecord(header, nullptr); });
 }
 int SceneFile::ReadVertices(const SceneFileHeader& header) {
   return FillSection(*this, model.vertexCount, model.vertices,
@@ -373,27 +367,24 @@ int SceneFile::CountEdges(const SceneFileHeader&) {
   return CountSection(*this, model.edgePos, kHeaderEdges, [&] { return ReadEdgeRecord(nullptr); });
 }
 int SceneFile::ReadEdges(const SceneFileHeader&) {
-  return FillSection(*this, model.edgeCount, model.edges,
-                     [&](ModelEdge* edge) { return ReadEdgeRecord(edge); });
+  return FillSection(*this, model.edgeCount, model.edges, [&](ModelEdge* edge) { return ReadEdgeRecord(edge); });
 }
 
 int SceneFile::CountUvSets(const SceneFileHeader&) {
   return CountSection(*this, model.uvSetPos, kHeaderUvSets, [&] { return ReadUvSetRecord(nullptr); });
 }
 int SceneFile::ReadUvSets(const SceneFileHeader&) {
-  return FillSection(*this, model.uvSetCount, model.uvSets,
-                     [&](UvSet* set) { return ReadUvSetRecord(set); });
+  return FillSection(*this, model.uvSetCount, model.uvSets, [&](UvSet* set) { return ReadUvSetRecord(set); });
 }
 
 int SceneFile::CountMeshes(const SceneFileHeader& header) {
   int64_t cornerRun = 0;
   model.cornerTotal = 0;
-  if (!CountSection(*this, model.meshPos, kHeaderMeshes,
-                    [&] { return ReadMesh(*this, header, nullptr, cornerRun); })) {
+  if (!CountSection(*this, model.meshPos, kHeaderMeshes, [&] { return ReadMesh(*this, header, nullptr, cornerRun); })) {
     return kSceneFileFailed;
   }
-  model.cornerTotal = int32_t(std::clamp<int64_t>(cornerRun, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
+  model.cornerTotal =
+      int32_t(std::clamp<int64_t>(cornerRun, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
   return 1;
 }
 int SceneFile::ReadMeshes(const SceneFileHeader& header) {
@@ -403,8 +394,7 @@ int SceneFile::ReadMeshes(const SceneFileHeader& header) {
 }
 
 int SceneFile::CountBones(const SceneFileHeader& header) {
-  return CountSection(*this, model.bonePos, kHeaderBones,
-                      [&] { return ReadBoneRecord(header, nullptr); });
+  return CountSection(*this, model.bonePos, kHeaderBones, [&] { return ReadBoneRecord(header, nullptr); });
 }
 int SceneFile::ReadBones(const SceneFileHeader& header) {
   return FillSection(*this, model.boneCount, model.bones,
@@ -412,11 +402,9 @@ int SceneFile::ReadBones(const SceneFileHeader& header) {
 }
 
 int SceneFile::CountAnimations(const SceneFileHeader&) {
-  return CountSection(*this, model.animationPos, kHeaderAnimations,
-                      [&] { return ReadAnimationRecord(nullptr, 0); });
+  return CountSection(*this, model.animationPos, kHeaderAnimations, [&] { return ReadAnimationRecord(nullptr, 0); });
 }
 int SceneFile::ReadAnimations(const SceneFileHeader&) {
-  return FillSection(*this, model.animationCount, model.animations, [&](ModelAnimation* animation) {
-    return ReadAnimationRecord(animation, model.boneCount);
-  });
+  return FillSection(*this, model.animationCount, model.animations,
+                     [&](ModelAnimation* animation) { return ReadAnimationRecord(animation, model.boneCount); });
 }

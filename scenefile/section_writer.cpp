@@ -42,9 +42,7 @@ void WriteFileLayerBody(SceneOutput& out, const MaterialLayer& layer) {
 
 int32_t CornerCount(const ModelPolygon& polygon) { return polygon.cornerCount > 0 ? polygon.cornerCount : 0; }
 
-int32_t ChannelCount(const ModelPolygon& polygon) {
-  return polygon.uvChannelCount > 0 ? polygon.uvChannelCount : 0;
-}
+int32_t ChannelCount(const ModelPolygon& polygon) { return polygon.uvChannelCount > 0 ? polygon.uvChannelCount : 0; }
 
 int32_t CornerVertex(const ModelPolygon& polygon, int32_t corner) {
   return polygon.cornerVertices ? polygon.cornerVertices[corner] : -1;
@@ -54,13 +52,12 @@ int32_t WrittenMaterial(const SceneFile& file, const ModelPolygon& polygon) {
   return file.exportMaterials == 1 && polygon.material >= 0 ? polygon.material : -1;
 }
 
-void CornerUv(const SceneFile& file, const ModelMesh& mesh, const ModelPolygon& polygon, int32_t k,
-              int32_t corner, float& u, float& v) {
+void CornerUv(const SceneFile& file, const ModelMesh& mesh, const ModelPolygon& polygon, int32_t k, int32_t corner,
+              float& u, float& v) {
   u = 0;
   v = 0;
   const bool exported = file.exportUvSet0 == 1 && (k == 0 || file.exportUvSet1 == 1);
-  if (!exported || k >= polygon.uvChannelCount || !polygon.uvChannels || k >= mesh.uvSetCount ||
-      !mesh.uvSets) {
+  if (!exported || k >= polygon.uvChannelCount || !polygon.uvChannels || k >= mesh.uvSetCount || !mesh.uvSets) {
     return;
   }
   const int32_t* indices = polygon.uvChannels[k].uvIndices;
@@ -123,10 +120,8 @@ int32_t WriteAnimationSection(SceneOutput& out, const SceneFile& file) {
     out.U32(uint32_t(tracks));
     for (int32_t t = 0; t < tracks; ++t) {
       const AnimTrack& track = animation.tracks[t];
-      WriteKeys(out, track.positionKeyCount, track.positionKeys,
-                [&](const PositionKey& k) { out.Vec3(k.position); });
-      WriteKeys(out, track.rotationKeyCount, track.rotationKeys,
-                [&](const RotationKey& k) { out.Quat(k.rotation); });
+      WriteKeys(out, track.positionKeyCount, track.positionKeys, [&](const PositionKey& k) { out.Vec3(k.position); });
+      WriteKeys(out, track.rotationKeyCount, track.rotationKeys, [&](const RotationKey& k) { out.Quat(k.rotation); });
       WriteKeys(out, track.scaleKeyCount, track.scaleKeys, [&](const ScaleKey& k) { out.Vec3(k.scale); });
     }
   }

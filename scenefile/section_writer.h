@@ -55,8 +55,7 @@ int32_t FilledLayerCount(const ModelMaterial& material);
 // out, so the count is that of the filled slots. 1, or 0 when the output
 // failed.
 template <class WriteLayer>
-int WriteMaterialSection(SceneOutput& out, const SceneFile& file, SceneFileHeader& header,
-                         WriteLayer writeLayer) {
+int WriteMaterialSection(SceneOutput& out, const SceneFile& file, SceneFileHeader& header, WriteLayer writeLayer) {
   header.slots[9] = out.Position();
   const int32_t count = ExportedMaterialCount(file);
   out.U32(uint32_t(count));
@@ -89,8 +88,8 @@ int32_t WrittenMaterial(const SceneFile& file, const ModelPolygon& polygon);
 // above: exportUvSet0 and exportUvSet1). 0, 0 when the channel is not
 // exported, the index is missing, negative or outside the set, or the mesh
 // has no k-th set.
-void CornerUv(const SceneFile& file, const ModelMesh& mesh, const ModelPolygon& polygon, int32_t k,
-              int32_t corner, float& u, float& v);
+void CornerUv(const SceneFile& file, const ModelMesh& mesh, const ModelPolygon& polygon, int32_t k, int32_t corner,
+              float& u, float& v);
 
 // The sections of one file after its header, in order: section i has its
 // offset in header slot 5 + 2i and its count in slot 4 + 2i.

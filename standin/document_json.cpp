@@ -93,14 +93,17 @@ json TracksJson(const Node* node) {
   for (const Node* t = node->firstTrack; t; t = t->next) {
     json keys = json::array();
     if (t->curve)
-      for (const KeyHandle* k : t->curve->keys) keys.push_back(json{{"time", TimeJson(k->time)}, {"value", Number(k->value)}});
+      for (const KeyHandle* k : t->curve->keys)
+        keys.push_back(json{{"time", TimeJson(k->time)}, {"value", Number(k->value)}});
     tracks.push_back(json{{"id", DescIdJson(t->trackId)}, {"keys", std::move(keys)}});
   }
   return tracks;
 }
 
 json TagJson(const Node* tag, const References& refs) {
-  json o{{"type", tag->type}, {"name", ToUtf8(tag->name)}, {"data", tag->data ? ContainerJson(tag->data->values) : json::object()}};
+  json o{{"type", tag->type},
+         {"name", ToUtf8(tag->name)},
+         {"data", tag->data ? ContainerJson(tag->data->values) : json::object()}};
   switch (tag->type) {
     case TAG_POINT: {
       json points = json::array();
@@ -445,7 +448,8 @@ ValueMap ReadContainer(const Text& j, const std::string& where) {
     const std::string at = where + "." + it.key();
     const Int32 id = ReadIdName(it.key(), at);
     const Text& v = it.value();
-    if (!v.is_object() || v.size() != 1) Fail(at, "a value is an object with one of bool, int, float, vector, time, string");
+    if (!v.is_object() || v.size() != 1)
+      Fail(at, "a value is an object with one of bool, int, float, vector, time, string");
     Value value;
     const std::string& kind = v.begin().key();
     const Text& x = v.begin().value();
@@ -611,8 +615,8 @@ void FillTag(Node* tag, const Text& o, const std::string& where, PendingLinks& l
 // Reads an object and links it into owner's list after pred before anything
 // can fail, so that a failed read leaves nothing outside the document. The
 // recursion over children is bounded by the text's nesting (kMaxNesting).
-Node* ReadObject(Arena& arena, const Text& o, const std::string& where, PendingLinks& links, Node* owner,
-                 ListKind list, Node* pred) {
+Node* ReadObject(Arena& arena, const Text& o, const std::string& where, PendingLinks& links, Node* owner, ListKind list,
+                 Node* pred) {
   if (!o.is_object()) Fail(where, "an object entry is a JSON object");
   const Int32 type = ReadInt(Field(o, "type", where), where + ".type");
   Node* op = NewObject(arena, type);
@@ -663,7 +667,8 @@ Node* ReadMaterial(Arena& arena, const Text& o, const std::string& where, Node* 
     for (size_t i = 0; i < channels.size(); ++i) {
       const std::string at = At(where + ".channels", i);
       const Int32 id = ReadInt(Field(channels[i], "id", at), at + ".id");
-      if (id < 0 || id >= MATERIAL_CHANNEL_COUNT || !mat->channels[size_t(id)]) Fail(at + ".id", "no channel " + std::to_string(id));
+      if (id < 0 || id >= MATERIAL_CHANNEL_COUNT || !mat->channels[size_t(id)])
+        Fail(at + ".id", "no channel " + std::to_string(id));
       if (seen[size_t(id)]) Fail(at + ".id", "channel " + std::to_string(id) + " is listed twice");
       seen[size_t(id)] = true;
       ChannelHandle* channel = mat->channels[size_t(id)];
@@ -713,7 +718,8 @@ void ReadDocument(Arena& arena, const Text& root, Node* doc) {
   if (const Text* m = Member(root, "materials")) {
     const Text& list = Array(*m, 0, "materials");
     for (size_t i = 0; i < list.size(); ++i)
-      materials.push_back(ReadMaterial(arena, list[i], At("materials", i), doc, materials.empty() ? nullptr : materials.back()));
+      materials.push_back(
+          ReadMaterial(arena, list[i], At("materials", i), doc, materials.empty() ? nullptr : materials.back()));
   }
   PendingLinks links;
   if (const Text* o = Member(root, "objects")) {
@@ -754,15 +760,20 @@ std::string WriteDocumentJson(const Node* doc) {
     json channels = json::array();
     for (const ChannelHandle* c : mat->channels)
       if (c) channels.push_back(json{{"id", c->id}, {"on", c->on}, {"data", ContainerJson(c->values)}});
-    json o{{"type", mat->type}, {"name", ToUtf8(mat->name)}, {"data", mat->data ? ContainerJson(mat->data->values) : json::object()}};
+    json o{{"type", mat->type},
+           {"name", ToUtf8(mat->name)},
+           {"data", mat->data ? ContainerJson(mat->data->values) : json::object()}};
     if (!channels.empty()) o["channels"] = std::move(channels);
     materials.push_back(std::move(o));
   }
   json roots = json::array();
   for (const Node* op = doc->firstObject; op; op = op->next) roots.push_back(ObjectJson(op, refs));
 
-  json root{{"format", "quillbridge-document"}, {"version", 1}, {"document", std::move(document)},
-            {"materials", std::move(materials)}, {"objects", std::move(roots)}};
+  json root{{"format", "quillbridge-document"},
+            {"version", 1},
+            {"document", std::move(document)},
+            {"materials", std::move(materials)},
+            {"objects", std::move(roots)}};
   std::string out;
   Print(root, 0, out);
   out += '\n';

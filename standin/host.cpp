@@ -126,7 +126,8 @@ LiveCounts Host::Live() const {
   counts.memoryBlocks = int(memoryBlocks_.size()) - filterBlocks;
   counts.strings = arena_.LiveCount(Kind::String);
   counts.fileNames = arena_.LiveCount(Kind::FileName);
-  for (Handle* h : arena_.Live(Kind::Container)) counts.freeContainers += static_cast<ContainerHandle*>(h)->owner ? 0 : 1;
+  for (Handle* h : arena_.Live(Kind::Container))
+    counts.freeContainers += static_cast<ContainerHandle*>(h)->owner ? 0 : 1;
   counts.lists = arena_.LiveCount(Kind::List);
   counts.resources = arena_.LiveCount(Kind::Resource);
   for (Kind kind : {Kind::Object, Kind::Tag, Kind::Material, Kind::Track}) {
@@ -359,13 +360,13 @@ bool Host::Identify(FilterInstance& instance, const std::u16string& path, const 
   std::string bytes = probe;
   auto* loader = static_cast<SceneLoaderData*>(instance.data);
   return CallFilter(path, activeDocument_, [&](const Filename& name) {
-    return Int32(loader->Identify(Out<BaseSceneLoader>(instance.node), name,
-                                  bytes.empty() ? nullptr : reinterpret_cast<UChar*>(bytes.data()), Int32(bytes.size())));
-  }) != 0;
+           return Int32(loader->Identify(Out<BaseSceneLoader>(instance.node), name,
+                                         bytes.empty() ? nullptr : reinterpret_cast<UChar*>(bytes.data()),
+                                         Int32(bytes.size())));
+         }) != 0;
 }
 
-Int32 Host::CallFilter(const std::u16string& path, Node* doc,
-                       const std::function<Int32(const Filename&)>& call) {
+Int32 Host::CallFilter(const std::u16string& path, Node* doc, const std::function<Int32(const Filename&)>& call) {
   FileNameHandle* name = MakeFileName(path);
   const FilenameRecord record{Out<HostFileName>(name)};
   Node* previous = activeDocument_;

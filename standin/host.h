@@ -76,7 +76,7 @@ struct Records {
   std::vector<CommandRecord> commands;
   std::vector<RegistrationRecord> registrations;
   std::vector<HandlerCall> handlerCalls;  // calls of the host's own plain handler
-  std::vector<std::string> misuse;  // host calls with unusable arguments
+  std::vector<std::string> misuse;        // host calls with unusable arguments
 };
 
 // One option of a filter's description.
@@ -136,7 +136,7 @@ struct Plugin {
   FrameworkModuleRecord* module = nullptr;  // current-API builds only
   FileNameHandle* pathName = nullptr;
   ResourceHandle* resources = nullptr;  // the last resources the plug-in loaded
-  int loads = 0;  // action 1 calls answered 1, less action 3 calls
+  int loads = 0;                        // action 1 calls answered 1, less action 3 calls
   std::vector<std::unique_ptr<FilterInstance>> filters;
 };
 

@@ -139,8 +139,8 @@ std::string DocumentLine(const Node* doc) {
   const double minimum = Seconds(DocumentTimeParameter(doc, DOCUMENT_MINTIME));
   const double maximum = Seconds(DocumentTimeParameter(doc, DOCUMENT_MAXTIME));
   const double current = Seconds(DocumentTimeParameter(doc, DOCUMENT_TIME));
-  std::string line = "document: " + std::to_string(fps) + " fps, time " + Number(minimum) + " to " +
-                     Number(maximum) + " s";
+  std::string line =
+      "document: " + std::to_string(fps) + " fps, time " + Number(minimum) + " to " + Number(maximum) + " s";
   if (fps > 0) {
     line += " (frames " + Number(minimum * fps) + " to " + Number(maximum * fps) + "), current frame " +
             Number(current * fps);
@@ -159,8 +159,7 @@ std::string MaterialLine(const Node* mat) {
     channels += channels.empty() ? ", channels on: " : ", ";
     channels += ChannelName(channel->id);
     auto texture = channel->values.find(CHANNEL_DATA_TEXTURE);
-    if (texture != channel->values.end() && texture->second.type == DTYPE_STRING &&
-        !texture->second.string.empty())
+    if (texture != channel->values.end() && texture->second.type == DTYPE_STRING && !texture->second.string.empty())
       channels += " (texture " + Quoted(texture->second.string) + ")";
   }
   if (mat->type == MATERIAL_STANDARD && channels.empty()) channels = ", no channel on";
@@ -304,8 +303,7 @@ std::string WriteDocumentOutline(const Node* doc) {
   for (const auto& [type, count] : outliner.types)
     types += (types.empty() ? " (" : ", ") + ObjectTypeName(type) + " " + std::to_string(count);
   if (!types.empty()) out += types + ")";
-  out += "; tracks " + std::to_string(outliner.tracks.tracks) + ", keys " + std::to_string(outliner.tracks.keys) +
-         "\n";
+  out += "; tracks " + std::to_string(outliner.tracks.tracks) + ", keys " + std::to_string(outliner.tracks.keys) + "\n";
   return out + outliner.objects;
 }
 

@@ -137,8 +137,7 @@ int WriteJson(const std::string& text, const std::string& output) {
 // moves into the scene's directory while it loads, so an output path given
 // relative to where qbhost started must be fixed first.
 std::string AbsolutePath(const std::string& path) {
-  const bool absolute = !path.empty() && (path[0] == '/' || path[0] == '\\' ||
-                                          (path.size() > 1 && path[1] == ':'));
+  const bool absolute = !path.empty() && (path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':'));
   char16_t current[4096];
   if (absolute || path.empty() || path == "-" || plat::CurrentDirectory(current, 4096) <= 0) return path;
   return ToNarrow(current) + "/" + path;
@@ -195,7 +194,8 @@ int Export(Host& host, const Settings& s) {
   if (!ApplyOptions(*instance, s.options, &error)) return Error(2, error);
   const Int32 answer = host.Save(*instance, FromNarrow(s.output), doc,
                                  SCENEFILTER_OBJECTS | SCENEFILTER_MATERIALS | SCENEFILTER_PROGRESSALLOWED);
-  if (answer != FILEERROR_NONE) return Error(1, "export to " + s.output + " failed: the filter answered " + FileErrorName(answer));
+  if (answer != FILEERROR_NONE)
+    return Error(1, "export to " + s.output + " failed: the filter answered " + FileErrorName(answer));
   std::printf("wrote %s: %s\n", s.output.c_str(), DescribeSceneFile(FromNarrow(s.output)).c_str());
   return 0;
 }
@@ -264,8 +264,9 @@ int main(int argc, char** argv) {
   CLI::App* list = app.add_subcommand("list", "list the registered filters and their options");
   CLI::App* import = app.add_subcommand("import", "import a scene file into a new document and show its outline");
   import->add_option("scene", s.input, "the scene file")->required();
-  import->add_option("-o,--output", s.output, "also write the document as JSON into this file (- : standard output, "
-                                              "in place of the outline)");
+  import->add_option("-o,--output", s.output,
+                     "also write the document as JSON into this file (- : standard output, "
+                     "in place of the outline)");
   CLI::App* exportCommand = app.add_subcommand(
       "export", "export a document given as JSON to a scene file and tell what the reader reads back from it");
   exportCommand->add_option("document", s.input, "the document JSON")->required();

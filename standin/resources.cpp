@@ -55,7 +55,8 @@ bool ReadStrings(const std::u16string& directory, ResourceHandle& out, std::stri
     return false;
   }
   for (const auto& [key, value] : strings["strings"].items()) {
-    if (!value.is_string() || key.empty() || key.size() > 9 || key.find_first_not_of("0123456789") != std::string::npos) {
+    if (!value.is_string() || key.empty() || key.size() > 9 ||
+        key.find_first_not_of("0123456789") != std::string::npos) {
       if (error) *error = ToUtf8(res) + "strings.json: \"" + key + "\" is not a string resource";
       return false;
     }

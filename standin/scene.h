@@ -149,7 +149,7 @@ struct Node : Handle {
 
   Int32 type = 0;
   std::u16string name;
-  Node* owner = nullptr;  // whose list the node is in
+  Node* owner = nullptr;     // whose list the node is in
   Node* document = nullptr;  // the document above the node, kept by Link and Unlink
   ListKind list = ListKind::None;
   Node* prev = nullptr;
@@ -170,12 +170,12 @@ struct Node : Handle {
   Int32 idSlot = 0;
 
   // Tag.
-  std::vector<Vector> points;      // TAG_POINT
-  std::vector<CPolygon> polygons;  // TAG_POLYGON
-  std::vector<UVWStruct> uvw;      // TAG_UVW
-  Node* material = nullptr;        // TAG_TEXTURE
+  std::vector<Vector> points;            // TAG_POINT
+  std::vector<CPolygon> polygons;        // TAG_POLYGON
+  std::vector<UVWStruct> uvw;            // TAG_UVW
+  Node* material = nullptr;              // TAG_TEXTURE
   SelectionHandle* selection = nullptr;  // TAG_POLYGONSELECTION
-  std::vector<JointEntry> joints;  // TAG_WEIGHTS
+  std::vector<JointEntry> joints;        // TAG_WEIGHTS
 
   // Material.
   std::array<ChannelHandle*, MATERIAL_CHANNEL_COUNT> channels{};

@@ -79,9 +79,9 @@ std::string DescribeSceneFile(const std::u16string& path) {
   int32_t frames = 0;
   for (int32_t a = 0; a < model.animationCount; ++a) frames = std::max(frames, Frames(model.animations[a]));
   text += ", version " + std::to_string(model.version) + ": " + Count(model.meshCount, "mesh", "meshes") + ", " +
-          Count(polygons, "polygon", "polygons") + ", " + Count(model.materialCount, "material", "materials") +
-          ", " + Count(model.boneCount, "bone", "bones") + ", " + Count(model.lightCount, "light", "lights") +
-          ", " + Count(model.cameraCount, "camera", "cameras") + ", " +
+          Count(polygons, "polygon", "polygons") + ", " + Count(model.materialCount, "material", "materials") + ", " +
+          Count(model.boneCount, "bone", "bones") + ", " + Count(model.lightCount, "light", "lights") + ", " +
+          Count(model.cameraCount, "camera", "cameras") + ", " +
           Count(model.animationCount, "animation", "animations") + " of " + Count(frames, "frame", "frames");
   file.model.Clear();
   return text;

@@ -230,8 +230,8 @@ Int32 StringCompare(const HostString* a, const HostString* b) {
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-const FrameworkStringTable kStrings = {StringFromCString,    StringFromUtf16,      StringAddReference, StringRelease,
-                                       StringGetUtf16,       StringGetCStringCopy, StringCompare};
+const FrameworkStringTable kStrings = {StringFromCString, StringFromUtf16,      StringAddReference, StringRelease,
+                                       StringGetUtf16,    StringGetCStringCopy, StringCompare};
 
 // ---- description ids ------------------------------------------------------------------
 
@@ -331,7 +331,7 @@ Bool JointBind(BaseTag* tag, Int32 index) {
   return true;
 }
 
-const JointWeightLibrary kJointWeights = {JointAdd,       JointCount,    JointGet,     JointGetWeight,
+const JointWeightLibrary kJointWeights = {JointAdd,       JointCount,   JointGet,     JointGetWeight,
                                           JointSetWeight, JointGetRest, JointSetRest, JointBind};
 
 // ---- general --------------------------------------------------------------------------------
@@ -378,8 +378,7 @@ void GeneralResourceFree(HostResource* resource) {
 
 const void* GeneralFindLibrary(Int32 id, Int32 minimumSize) {
   if (id == LIBRARY_DESCRIPTION_ID && minimumSize <= Int32(sizeof(kDescriptionIds))) return &kDescriptionIds;
-  if (id == LIBRARY_JOINT_WEIGHTS && minimumSize <= Int32(sizeof(kJointWeights)) &&
-      !H().faults().jointLibraryAbsent)
+  if (id == LIBRARY_JOINT_WEIGHTS && minimumSize <= Int32(sizeof(kJointWeights)) && !H().faults().jointLibraryAbsent)
     return &kJointWeights;
   return nullptr;
 }
@@ -465,10 +464,9 @@ GeListNode* GeneralGetAtom(const AtomArray* list, Int32 index) {
 }
 
 const HostGeneralTable kGeneral = {
-    GeneralPrint,         GeneralStatusSetBar,        GeneralDrawViews,     GeneralEventAdd,
-    GeneralRegisterPlugin, GeneralResourceLoad,       GeneralResourceString, GeneralResourceFree,
-    GeneralFindLibrary,   GeneralSendModelingCommand, GeneralGenerateUVW,   GeneralAllocAtomArray,
-    GeneralFreeAtomArray, GeneralGetAtomCount,        GeneralGetAtom,
+    GeneralPrint,        GeneralStatusSetBar,   GeneralDrawViews,     GeneralEventAdd,     GeneralRegisterPlugin,
+    GeneralResourceLoad, GeneralResourceString, GeneralResourceFree,  GeneralFindLibrary,  GeneralSendModelingCommand,
+    GeneralGenerateUVW,  GeneralAllocAtomArray, GeneralFreeAtomArray, GeneralGetAtomCount, GeneralGetAtom,
 };
 
 // ---- file names --------------------------------------------------------------------------------
@@ -514,8 +512,8 @@ Bool FileNameCheckSuffix(const HostFileName* name, const char* suffix) {
   return EqualNoCase(h->path.substr(dot + 1), FromUtf8(suffix));
 }
 
-const HostFileNameTable kFileNames = {FileNameFromString,    FileNameAddReference, FileNameRelease,
-                                      FileNameGetString,     FileNameGetDirectory, FileNameCheckSuffix};
+const HostFileNameTable kFileNames = {FileNameFromString, FileNameAddReference, FileNameRelease,
+                                      FileNameGetString,  FileNameGetDirectory, FileNameCheckSuffix};
 
 // ---- containers ---------------------------------------------------------------------------------
 
@@ -691,10 +689,9 @@ void NodeInsertTrackSorted(GeListNode* node, CTrack* track) {
 }
 
 const HostNodeTable kNodes = {
-    NodeGetType,         NodeGetName,      NodeSetName,       NodeGetNext,      NodeGetPred,
-    NodeGetUp,           NodeGetDown,      NodeMessage,       NodeGetDataInstance, NodeGetParameter,
-    NodeSetParameter,    NodeRemove,       NodeFree,          NodeGetClone,     NodeGetFirstTrack,
-    NodeFindTrack,       NodeInsertTrackSorted,
+    NodeGetType, NodeGetName,  NodeSetName,         NodeGetNext,      NodeGetPred,           NodeGetUp,
+    NodeGetDown, NodeMessage,  NodeGetDataInstance, NodeGetParameter, NodeSetParameter,      NodeRemove,
+    NodeFree,    NodeGetClone, NodeGetFirstTrack,   NodeFindTrack,    NodeInsertTrackSorted,
 };
 
 // ---- documents -----------------------------------------------------------------------------------------
@@ -724,7 +721,8 @@ void DocumentInsertObject(BaseDocument* doc, BaseObject* op, BaseObject* parent,
   Node* up = TakeNode(parent, Kind::Object, "InsertObject parent");
   Node* before = TakeNode(pred, Kind::Object, "InsertObject predecessor");
   if (!d || !o) return;
-  if ((up && (IsWithin(up, o) || DocumentOf(up) != d)) || (before && (IsWithin(before, o) || DocumentOf(before) != d))) {
+  if ((up && (IsWithin(up, o) || DocumentOf(up) != d)) ||
+      (before && (IsWithin(before, o) || DocumentOf(before) != d))) {
     H().Misuse("InsertObject: the parent or predecessor is the object itself, below it, or in no such document");
     return;
   }
@@ -818,9 +816,9 @@ void ObjectSetIdSlot(BaseObject* op, Int32 id) {
   if (o) o->idSlot = id;
 }
 
-const HostObjectTable kObjects = {ObjectAlloc,      ObjectAllocPolygon, ObjectGetMl,       ObjectSetMl,
-                                  ObjectGetMg,      ObjectSetMg,        ObjectSetRelPos,   ObjectGetFirstTag,
-                                  ObjectGetTag,     ObjectInsertTag,    ObjectGetIdSlot,   ObjectSetIdSlot};
+const HostObjectTable kObjects = {ObjectAlloc,  ObjectAllocPolygon, ObjectGetMl,     ObjectSetMl,
+                                  ObjectGetMg,  ObjectSetMg,        ObjectSetRelPos, ObjectGetFirstTag,
+                                  ObjectGetTag, ObjectInsertTag,    ObjectGetIdSlot, ObjectSetIdSlot};
 
 // ---- tags --------------------------------------------------------------------------------------------------------
 
@@ -912,9 +910,9 @@ Bool SelectionGetRange(const BaseSelect* selection, Int32 seg, Int32 maxElements
   return true;
 }
 
-const HostTagTable kTags = {TagAlloc,        TagGetObject,       TagGetDataCount,       TagGetDataAddress,
-                            TagGetMaterial,  TagSetMaterial,     TagGetSelection,       SelectionSelect,
-                            SelectionIsSelected, SelectionCount, SelectionSegmentCount, SelectionGetRange};
+const HostTagTable kTags = {
+    TagAlloc,        TagGetObject,    TagGetDataCount,     TagGetDataAddress, TagGetMaterial,        TagSetMaterial,
+    TagGetSelection, SelectionSelect, SelectionIsSelected, SelectionCount,    SelectionSegmentCount, SelectionGetRange};
 
 // ---- materials ---------------------------------------------------------------------------------------------------
 
@@ -999,10 +997,10 @@ Bool ChannelBitmapPixel(const BaseChannel* channel, Int32 x, Int32 y, Int32* r, 
   return true;
 }
 
-const HostMaterialTable kMaterials = {MaterialAlloc,     MaterialGetChannel, MaterialGetChannelState,
-                                      MaterialSetChannelState, MaterialUpdate, ChannelGetData,
-                                      ChannelSetData,    ChannelShaderType,  ChannelInitRender,
-                                      ChannelFreeRender, ChannelBitmapSize,  ChannelBitmapPixel};
+const HostMaterialTable kMaterials = {MaterialAlloc,           MaterialGetChannel, MaterialGetChannelState,
+                                      MaterialSetChannelState, MaterialUpdate,     ChannelGetData,
+                                      ChannelSetData,          ChannelShaderType,  ChannelInitRender,
+                                      ChannelFreeRender,       ChannelBitmapSize,  ChannelBitmapPixel};
 
 // ---- tracks, curves and keys ----------------------------------------------------------------------------------------
 
@@ -1066,7 +1064,8 @@ const HostAnimationTable kAnimation = {AnimationAllocTrack,  AnimationGetCurve, 
                                        AnimationGetKeyCount, AnimationGetKey,      AnimationAddKey,
                                        AnimationGetKeyTime,  AnimationGetKeyValue, AnimationSetKeyValue};
 
-// ---- matrices ----------------------------------------------------------------------------------------------------------
+// ---- matrices
+// ----------------------------------------------------------------------------------------------------------
 
 Matrix MathMultiply(const Matrix* a, const Matrix* b) { return (a && b) ? Multiply(*a, *b) : kIdentityMatrix; }
 Matrix MathInvert(const Matrix* m) { return m ? Invert(*m) : kIdentityMatrix; }
@@ -1081,8 +1080,8 @@ Matrix MathRotationToMatrix(const Vector* angles, Int32 order) {
   return HpbToMatrix(*angles);
 }
 
-const HostMathTable kMath = {MathMultiply, MathInvert, RotationX, RotationY, RotationZ, MathMatrixToRotation,
-                             MathRotationToMatrix};
+const HostMathTable kMath = {MathMultiply, MathInvert,           RotationX,           RotationY,
+                             RotationZ,    MathMatrixToRotation, MathRotationToMatrix};
 
 // The host's own plain handler: records the call and answers its first
 // argument.

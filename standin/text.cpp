@@ -24,10 +24,20 @@ char32_t DecodeUtf8(const std::string& s, size_t& i) {
   if (c < 0x80) return c;
   int extra = 0;
   char32_t cp = 0, min = 0;
-  if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; min = 0x80; }
-  else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; min = 0x800; }
-  else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; min = 0x10000; }
-  else return 0xFFFD;
+  if ((c & 0xE0) == 0xC0) {
+    extra = 1;
+    cp = c & 0x1F;
+    min = 0x80;
+  } else if ((c & 0xF0) == 0xE0) {
+    extra = 2;
+    cp = c & 0x0F;
+    min = 0x800;
+  } else if ((c & 0xF8) == 0xF0) {
+    extra = 3;
+    cp = c & 0x07;
+    min = 0x10000;
+  } else
+    return 0xFFFD;
   if (i + size_t(extra) > s.size()) return 0xFFFD;
   for (int k = 0; k < extra; ++k) {
     if ((byte(i + size_t(k)) & 0xC0) != 0x80) return 0xFFFD;

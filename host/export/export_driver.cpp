@@ -279,9 +279,8 @@ int32_t ExportPolygonChildren(ExportContext& ctx, BaseObject* first) {
 // ---- operations no filter calls -----------------------------------------------
 
 const char* TrackComponentName(const DescID& id) {
-  static const char* const kNames[3][3] = {{"positionX", "positionY", "positionZ"},
-                                           {"rotationX", "rotationY", "rotationZ"},
-                                           {"scaleX", "scaleY", "scaleZ"}};
+  static const char* const kNames[3][3] = {
+      {"positionX", "positionY", "positionZ"}, {"rotationX", "rotationY", "rotationZ"}, {"scaleX", "scaleY", "scaleZ"}};
   if (id.GetDepth() != 2) return "UNKNOWN";
   const DescLevel& a = id[0];
   const DescLevel& b = id[1];

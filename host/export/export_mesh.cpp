@@ -70,9 +70,7 @@ class SelectionNames {
     if (length < 0 || length >= kNameCapacity) return FindByHostCompare(o, name);
     const Entry* begin = &entries_[0];
     const Entry* end = begin + count_;
-    const Entry* at = std::lower_bound(begin, end, 0, [&](const Entry& e, int) {
-      return Less(e, key, length);
-    });
+    const Entry* at = std::lower_bound(begin, end, 0, [&](const Entry& e, int) { return Less(e, key, length); });
     if (at == end || Less(key, length, *at)) return nullptr;
     return at->tag;
   }
@@ -152,8 +150,7 @@ class SelectionNames {
 // Copies (u, v) of host polygons first to last of a UVW tag into UV set
 // `set`, at each kept corner's running index. Host polygons the tag does not
 // hold, or that the mesh left out, are passed over.
-void CopyUvwRange(const UVWTag* tag, ModelMesh& mesh, int32_t set, const MeshSource& src, int32_t first,
-                  int32_t last) {
+void CopyUvwRange(const UVWTag* tag, ModelMesh& mesh, int32_t set, const MeshSource& src, int32_t first, int32_t last) {
   if (!tag || set >= mesh.uvSetCount || mesh.polygonCount <= 0) return;
   UvSet& uvs = mesh.uvSets[set];
   const int32_t end = std::min({last, tag->GetDataCount() - 1, src.hostPolygonCount - 1});
@@ -189,8 +186,8 @@ void SetAllMaterials(ModelMesh& mesh, int32_t index) {
 // The material of polygons first to last of a restricted texture tag, and
 // UVs generated for them when uvw is false. The host's generation runs once
 // for the tag, on the first range that passes.
-void AssignSelectionMaterial(BaseObject* o, ModelMesh& mesh, const MeshSource& src, BaseTag* textureTag,
-                             bool uvw, BaseTag* selectionTag, int32_t index) {
+void AssignSelectionMaterial(BaseObject* o, ModelMesh& mesh, const MeshSource& src, BaseTag* textureTag, bool uvw,
+                             BaseTag* selectionTag, int32_t index) {
   BaseSelect* selection = selectionTag ? static_cast<SelectionTag*>(selectionTag)->GetBaseSelect() : nullptr;
   if (!selection) return;
   UVWTag* generated = nullptr;
@@ -237,8 +234,7 @@ int32_t AssignTextureTagMaterials(ExportContext& ctx, const MeshSource& src, Mod
     if (MeshMaterialRef* ref = mesh.AddMaterialRef(name)) ref->key = uint64_t(reinterpret_cast<uintptr_t>(mat));
     const int32_t index = ctx.MaterialOf(mat);
     if (!restriction.IsEmpty()) {
-      AssignSelectionMaterial(o, mesh, src, tag, projection == kProjectionUvw, selections.Find(o, restriction),
-                              index);
+      AssignSelectionMaterial(o, mesh, src, tag, projection == kProjectionUvw, selections.Find(o, restriction), index);
       continue;
     }
     SetAllMaterials(mesh, index);

@@ -17,11 +17,11 @@
 
 // One per model bone, same index.
 struct BoneBuildRecord {
-  int32_t parent;             // the bone's parent (-1 for a root)
-  NodeTransform transform;    // origin, scale and rotation of the bone; the rest 0
+  int32_t parent;           // the bone's parent (-1 for a root)
+  NodeTransform transform;  // origin, scale and rotation of the bone; the rest 0
   char16_t name[kNameCapacity];
-  int32_t jointIndex;         // the joint's index in the weight tag; -1 until it is added
-  BaseObject* joint;          // the joint made for the bone; null until then
+  int32_t jointIndex;  // the joint's index in the weight tag; -1 until it is added
+  BaseObject* joint;   // the joint made for the bone; null until then
 };
 
 // One vertex of a build record: a scene vertex with the UV pairs of one
@@ -45,7 +45,7 @@ struct MeshBuildRecord {
   int32_t vertexCount;
   BuildVertex* vertices;  // ModelAllocate block
   int32_t faceCount;
-  BuildFace* faces;       // ModelAllocate block
+  BuildFace* faces;  // ModelAllocate block
   char16_t name[kNameCapacity];
 };
 

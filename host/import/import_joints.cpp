@@ -14,7 +14,7 @@ namespace {
 // parents), and a stack for the walk, in one block.
 struct ChildLists {
   int32_t* block = nullptr;
-  int32_t* first = nullptr;     // first[b] .. first[b + 1]: children of b in `children`
+  int32_t* first = nullptr;  // first[b] .. first[b + 1]: children of b in `children`
   int32_t* children = nullptr;
   int32_t* stack = nullptr;
 
@@ -57,8 +57,8 @@ bool MakeJoint(ImportContext& context, int32_t b) {
   Matrix m{};
   TransformToMatrix(record.transform, m);
   joint->SetMl(m);
-  BaseObject* parent = record.parent >= 0 && record.parent < context.boneCount ? context.bones[record.parent].joint
-                                                                               : nullptr;
+  BaseObject* parent =
+      record.parent >= 0 && record.parent < context.boneCount ? context.bones[record.parent].joint : nullptr;
   joint->Message(MSG_UPDATE);
   context.doc->InsertObject(joint, parent, nullptr);
 
@@ -128,13 +128,12 @@ void KeyValues(TrackKind kind, const ModelBone& bone, const AnimTrack& track, in
   }
 }
 
-int32_t AddTracks(TrackKind kind, BaseDocument* doc, BaseObject* joint, const ModelBone* bone,
-                  const AnimTrack* track) {
+int32_t AddTracks(TrackKind kind, BaseDocument* doc, BaseObject* joint, const ModelBone* bone, const AnimTrack* track) {
   if (!doc || !joint || !bone || !track) return 0;
-  const Int32 first = kind == TrackKind::Position ? OBJECT_PARAM_POSITION
+  const Int32 first = kind == TrackKind::Position   ? OBJECT_PARAM_POSITION
                       : kind == TrackKind::Rotation ? OBJECT_PARAM_ROTATION
                                                     : OBJECT_PARAM_SCALE;
-  const int32_t keyCount = kind == TrackKind::Position ? track->positionKeyCount
+  const int32_t keyCount = kind == TrackKind::Position   ? track->positionKeyCount
                            : kind == TrackKind::Rotation ? track->rotationKeyCount
                                                          : track->scaleKeyCount;
   const Int32 startFrame = DocumentTimeFrame(doc->GetMinTime(), doc->GetFps());

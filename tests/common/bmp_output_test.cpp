@@ -23,8 +23,7 @@ struct Le {
 };
 
 // The 54 header bytes of a bitmap file, field by field.
-std::string Headers(uint32_t width, uint32_t height, uint32_t bits, uint32_t imageBytes,
-                    uint32_t resolution) {
+std::string Headers(uint32_t width, uint32_t height, uint32_t bits, uint32_t imageBytes, uint32_t resolution) {
   Le h;
   h.bytes = "BM";
   h.U32(imageBytes + 54).U32(0).U32(54);
@@ -61,9 +60,7 @@ TEST(WriteBmp24, HeadersRowPaddingAndPixelsByteForByte) {
     const uint32_t imageBytes = c.rowSize * uint32_t(c.height);
     const std::string pixels = Pattern(imageBytes);
     const std::u16string path = dir.File(u"image.bmp");
-    ASSERT_EQ(WriteBmp24(path.c_str(), reinterpret_cast<const uint8_t*>(pixels.data()), c.width,
-                         c.height),
-              1);
+    ASSERT_EQ(WriteBmp24(path.c_str(), reinterpret_cast<const uint8_t*>(pixels.data()), c.width, c.height), 1);
     const std::string file = ReadBytes(path);
     ASSERT_EQ(file.size(), c.fileSize);
     EXPECT_EQ(file, Headers(c.width, uint32_t(c.height), 24, imageBytes, 300) + pixels);
@@ -118,8 +115,7 @@ TEST(FlipRows, ReversesTheRowOrder) {
     std::string pixels = before;
     ASSERT_EQ(FlipRows(reinterpret_cast<uint8_t*>(pixels.data()), c.rowSize, c.rows), 1);
     for (uint32_t i = 0; i < c.rows; ++i) {
-      EXPECT_EQ(pixels.substr(i * c.rowSize, c.rowSize),
-                before.substr((c.rows - 1 - i) * c.rowSize, c.rowSize));
+      EXPECT_EQ(pixels.substr(i * c.rowSize, c.rowSize), before.substr((c.rows - 1 - i) * c.rowSize, c.rowSize));
     }
   }
 }

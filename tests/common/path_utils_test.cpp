@@ -83,12 +83,12 @@ TEST(PathSplit, OverLongPiecesAreRefused) {
     std::string path;
     int accepted;
   } cases[] = {
-      {"C:\\dir\\" + at255 + ".tvx", 1},                  // name at the limit
-      {"C:\\dir\\" + at256 + ".tvx", 0},                  // name one over
-      {"C:\\" + at255.substr(0, 253) + "\\f.tvx", 1},     // directory of 255 with both separators
-      {"C:\\" + at255.substr(0, 254) + "\\f.tvx", 0},     // directory of 256
-      {"C:\\dir\\f." + at255.substr(0, 254), 1},          // extension of 255 with its dot
-      {"C:\\dir\\f." + at255, 0},                          // extension of 256
+      {"C:\\dir\\" + at255 + ".tvx", 1},               // name at the limit
+      {"C:\\dir\\" + at256 + ".tvx", 0},               // name one over
+      {"C:\\" + at255.substr(0, 253) + "\\f.tvx", 1},  // directory of 255 with both separators
+      {"C:\\" + at255.substr(0, 254) + "\\f.tvx", 0},  // directory of 256
+      {"C:\\dir\\f." + at255.substr(0, 254), 1},       // extension of 255 with its dot
+      {"C:\\dir\\f." + at255, 0},                      // extension of 256
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.size());
@@ -153,7 +153,7 @@ TEST(WideStrings, CopyAndEquality) {
     const char16_t* b;
     int equal;
   } cases[] = {
-      {u"", u"", 1},       {u"", u"a", 0},       {u"a", u"", 0},       {u"bone", u"bone", 1},
+      {u"", u"", 1},          {u"", u"a", 0},         {u"a", u"", 0},        {u"bone", u"bone", 1},
       {u"bone", u"bones", 0}, {u"bones", u"bone", 0}, {u"Bone", u"bone", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(WideStringsEqual(c.a, c.b), c.equal);

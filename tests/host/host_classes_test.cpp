@@ -31,7 +31,10 @@ class HostClasses : public AttachedPlugin {};
 
 TEST_F(HostClasses, StringsAreCountedReferencesThatConvertBothWays) {
   String a;
-  a.SetCString("Gr\xC3\xBC\xC3\x9F" "e", -1, STRINGENCODING_UTF8);
+  a.SetCString(
+      "Gr\xC3\xBC\xC3\x9F"
+      "e",
+      -1, STRINGENCODING_UTF8);
   String b = a;
   EXPECT_EQ(a.GetHandle(), b.GetHandle());
   EXPECT_EQ(host.Live().strings, 1);
@@ -43,7 +46,9 @@ TEST_F(HostClasses, StringsAreCountedReferencesThatConvertBothWays) {
   EXPECT_EQ(a.GetUtf16(small, 3), 5);
   char* utf8 = a.GetCStringCopy(STRINGENCODING_UTF8);
   ASSERT_NE(utf8, nullptr);
-  EXPECT_STREQ(utf8, "Gr\xC3\xBC\xC3\x9F" "e");
+  EXPECT_STREQ(utf8,
+               "Gr\xC3\xBC\xC3\x9F"
+               "e");
   Free(utf8);
   String moved = std::move(b);
   EXPECT_EQ(b.GetHandle(), nullptr);

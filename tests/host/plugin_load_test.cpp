@@ -104,7 +104,8 @@ TEST_F(PluginLoad, TheCurrentBuildDeclaresItsFrameworkModuleAndTheClassicBuildsD
   ASSERT_EQ(m->dependencyCount, 2);
   EXPECT_STREQ(m->dependencies[0].identifier, kFrameworkModuleClassicApi);
   EXPECT_STREQ(m->dependencies[1].identifier, kFrameworkModuleCore);
-  for (int i = 0; i < 2; ++i) EXPECT_EQ(m->dependencies[i].value, FrameworkIdentifierValue(m->dependencies[i].identifier));
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(m->dependencies[i].value, FrameworkIdentifierValue(m->dependencies[i].identifier));
   // Length 2 shifted left by 44, plus 'a' x 31 + 'b'.
   EXPECT_EQ(FrameworkIdentifierValue("ab"), (UInt64(2) << 44) + 97 * 31 + 98);
 }

@@ -38,35 +38,35 @@ namespace {
 // of the two filters. Every check below that allows for one of these names
 // it; nothing else may differ.
 enum OnPurpose {
-  kNameRules,        // names: the characters \t space " ' ( ) , - . / : ; < > [ \ ] { | } become '_',
-                     // a leading digit becomes '_', and a name repeated in its list gets a number
-  kObjectsAtTop,     // the file keeps meshes in world space, not their objects: every polygon object
-                     // comes back at the top level with its points in world space and no hierarchy
-  kEveryObjectABone, // every object is saved as a bone and every bone comes back as a joint, in the
-                     // object hierarchy and at the object's place (only a rotation with a uniform scale
-                     // is carried; a stretch is not), so each import adds a joint for every object
-                     // that is not one
-  kReverseOrder,     // the importer inserts each light, polygon object and joint first in its list,
-                     // so siblings come back in reverse order
-  kMergedMesh,       // an animated or skinned scene comes back as one object "TVX_Skinned_Mesh" holding
-                     // the polygons of every mesh, with a skin and a weight tag; a mesh that had no
-                     // weights is bound with weight 1 to its own object's joint
-  kUnassigned,       // polygons without a material gather under a material "Unassigned", listed first
-  kTextureTags,      // every material an object uses gets a texture tag with UVW projection; with two or
-                     // more, each is restricted to a selection "Selection <n>" of its polygons
-  kTextureDirectory, // a texture path comes back as the scene file's directory and the file's name
-  kStandardMaterial, // a material of another type comes back as a standard material, white
-  kTriangleUvw,      // a triangle's fourth UVW corner comes back (0, 0, 0)
-  kLightKinds,       // light types 1 and 2 come back as 1 (spot), every other type as 0: the file has only
-                     // point, directional and spot lights, and directional ones are opened as type 0
-  kSpotAngles,       // type 1 keeps its cone angles (degrees in the file), but an outer angle below the
-                     // inner one is saved one degree larger; type 2 gets 10 and 20 degrees
-  kLightBrightness,  // brightness is not saved; lights come back with brightness 1
-  kNoCameras,        // cameras are saved but not opened
-  kVersion9,         // a file of version 9 (the old format) holds no lights and no cameras
-  kLastFrame,        // the save samples every frame but the last of the document's range, and the
-                     // opening resamples up to the frame before the last key: each round trip ends the
-                     // animation one frame earlier (one key per frame from the first frame)
+  kNameRules,         // names: the characters \t space " ' ( ) , - . / : ; < > [ \ ] { | } become '_',
+                      // a leading digit becomes '_', and a name repeated in its list gets a number
+  kObjectsAtTop,      // the file keeps meshes in world space, not their objects: every polygon object
+                      // comes back at the top level with its points in world space and no hierarchy
+  kEveryObjectABone,  // every object is saved as a bone and every bone comes back as a joint, in the
+                      // object hierarchy and at the object's place (only a rotation with a uniform scale
+                      // is carried; a stretch is not), so each import adds a joint for every object
+                      // that is not one
+  kReverseOrder,      // the importer inserts each light, polygon object and joint first in its list,
+                      // so siblings come back in reverse order
+  kMergedMesh,        // an animated or skinned scene comes back as one object "TVX_Skinned_Mesh" holding
+                      // the polygons of every mesh, with a skin and a weight tag; a mesh that had no
+                      // weights is bound with weight 1 to its own object's joint
+  kUnassigned,        // polygons without a material gather under a material "Unassigned", listed first
+  kTextureTags,       // every material an object uses gets a texture tag with UVW projection; with two or
+                      // more, each is restricted to a selection "Selection <n>" of its polygons
+  kTextureDirectory,  // a texture path comes back as the scene file's directory and the file's name
+  kStandardMaterial,  // a material of another type comes back as a standard material, white
+  kTriangleUvw,       // a triangle's fourth UVW corner comes back (0, 0, 0)
+  kLightKinds,        // light types 1 and 2 come back as 1 (spot), every other type as 0: the file has only
+                      // point, directional and spot lights, and directional ones are opened as type 0
+  kSpotAngles,        // type 1 keeps its cone angles (degrees in the file), but an outer angle below the
+                      // inner one is saved one degree larger; type 2 gets 10 and 20 degrees
+  kLightBrightness,   // brightness is not saved; lights come back with brightness 1
+  kNoCameras,         // cameras are saved but not opened
+  kVersion9,          // a file of version 9 (the old format) holds no lights and no cameras
+  kLastFrame,         // the save samples every frame but the last of the document's range, and the
+                      // opening resamples up to the frame before the last key: each round trip ends the
+                      // animation one frame earlier (one key per frame from the first frame)
 };
 
 constexpr Int32 kFlags = SCENEFILTER_OBJECTS | SCENEFILTER_MATERIALS | SCENEFILTER_PROGRESSALLOWED;
@@ -299,8 +299,8 @@ TEST_F(RoundTrip, StillDocumentComesBackWhereTheFileCarriesIt) {
       if (want && carried && want->on && wantTexture != want->values.end()) {
         ASSERT_NE(texture, got->values.end()) << "channel " << c;
         EXPECT_EQ(FileName(texture->second.string), wantTexture->second.string) << "kTextureDirectory";
-        EXPECT_EQ(texture->second.string.substr(0, dir.path().size() - 1),
-                  dir.path().substr(0, dir.path().size() - 1)) << "kTextureDirectory";
+        EXPECT_EQ(texture->second.string.substr(0, dir.path().size() - 1), dir.path().substr(0, dir.path().size() - 1))
+            << "kTextureDirectory";
       } else {
         EXPECT_EQ(texture, got->values.end()) << "channel " << c;
       }
@@ -524,8 +524,9 @@ void Normalise(standin::Arena& arena, Node* doc, const Node* first) {
 void SortObjects(Node* owner, standin::ListKind list) {
   std::vector<Node*> nodes;
   for (Node* o = standin::ListHead(owner, list); o; o = o->next) nodes.push_back(o);
-  std::stable_sort(nodes.begin(), nodes.end(),
-                   [](const Node* a, const Node* b) { return std::tie(a->type, a->name) < std::tie(b->type, b->name); });
+  std::stable_sort(nodes.begin(), nodes.end(), [](const Node* a, const Node* b) {
+    return std::tie(a->type, a->name) < std::tie(b->type, b->name);
+  });
   Node* previous = nullptr;
   for (Node* o : nodes) {
     standin::Link(o, owner, list, previous);
@@ -563,9 +564,11 @@ std::vector<Fixture> FixtureFiles() {
     out.push_back({Name("v%u", version), BuildSectionFile(scene)});
     scene.flags = 0x03;
     out.push_back({Name("v%u normals colours", version), BuildSectionFile(scene)});
-    if (version == 9 || version == 31) out.push_back({Name("v%u packed", version), PackSectionFile(BuildSectionFile(scene))});
+    if (version == 9 || version == 31)
+      out.push_back({Name("v%u packed", version), PackSectionFile(BuildSectionFile(scene))});
   }
-  for (uint32_t flags : {0x00u, 0x05u, 0x0Au, 0x0Fu}) out.push_back({Name("v34 flags %u", flags), SampleChunkedFile(flags)});
+  for (uint32_t flags : {0x00u, 0x05u, 0x0Au, 0x0Fu})
+    out.push_back({Name("v34 flags %u", flags), SampleChunkedFile(flags)});
   out.push_back({"v34 packed", PackChunkedFile(SampleChunkedFile(0x0F))});
   return out;
 }
@@ -618,8 +621,8 @@ std::string Unpacked(const std::string& file) {
   std::string inner(slot[3], '\0');
   uLongf length = uLongf(inner.size());
   if (slot[5] > file.size() ||
-      uncompress(reinterpret_cast<Bytef*>(inner.data()), &length,
-                 reinterpret_cast<const Bytef*>(file.data() + slot[5]), uLong(file.size() - slot[5])) != Z_OK)
+      uncompress(reinterpret_cast<Bytef*>(inner.data()), &length, reinterpret_cast<const Bytef*>(file.data() + slot[5]),
+                 uLong(file.size() - slot[5])) != Z_OK)
     return {};
   inner.resize(length);
   return inner;
@@ -666,8 +669,10 @@ TEST_F(RoundTrip, ExportImportExportWritesTheSameBytes) {
     SCOPED_TRACE(c.name);
     Node* original = Document(c.document);
     for (Node* o : standin::WalkObjects(original)) {
-      if (o->name == u"Narrow spot") standin::FreeNode(host.arena(), o);
-      else if (o->type == OBJECT_LIGHT) o->ml = Matrix{o->ml.off, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+      if (o->name == u"Narrow spot")
+        standin::FreeNode(host.arena(), o);
+      else if (o->type == OBJECT_LIGHT)
+        o->ml = Matrix{o->ml.off, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     }
     Node* doc = Open(Save(original, u"first" + ScratchDir::Number(number++) + u".tvx", c.save), c.open);
     std::vector<std::string> files;

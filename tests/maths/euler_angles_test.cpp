@@ -109,11 +109,9 @@ TEST(EulerAngles, NamedEntryPoints) {
   EXPECT_EQ(1, MatrixToEuler(Product(Rotation(0, 0.2f), Rotation(1, 0.5f), Rotation(0, 0.1f)), out, 2));
   EXPECT_TRUE(Near({0.1f, 0.5f, 0.2f}, out, kTrigTolerance));
   // Rotating Y, X, Z and rotating X, Y, Z.
-  EXPECT_EQ(1, MatrixToEuler(Product(Rotation(1, 0.1f), Rotation(0, 0.2f), Rotation(2, 0.3f)), out,
-                             kEulerRotatingYXZ));
+  EXPECT_EQ(1, MatrixToEuler(Product(Rotation(1, 0.1f), Rotation(0, 0.2f), Rotation(2, 0.3f)), out, kEulerRotatingYXZ));
   EXPECT_TRUE(Near({0.1f, 0.2f, 0.3f}, out, kTrigTolerance));
-  EXPECT_EQ(1, MatrixToEuler(Product(Rotation(0, 0.1f), Rotation(1, 0.2f), Rotation(2, 0.3f)), out,
-                             kEulerRotatingXYZ));
+  EXPECT_EQ(1, MatrixToEuler(Product(Rotation(0, 0.1f), Rotation(1, 0.2f), Rotation(2, 0.3f)), out, kEulerRotatingXYZ));
   EXPECT_TRUE(Near({0.1f, 0.2f, 0.3f}, out, kTrigTolerance));
 }
 

@@ -45,11 +45,11 @@ std::string ShowAll(const float* v) {
 template <int N>
 ::testing::AssertionResult CompareAll(const float* expected, const float* actual, float tolerance) {
   for (int i = 0; i < N; ++i) {
-    const bool ok = tolerance < 0.0f ? SameFloat(expected[i], actual[i])
-                                      : std::fabs(expected[i] - actual[i]) <= tolerance;
+    const bool ok =
+        tolerance < 0.0f ? SameFloat(expected[i], actual[i]) : std::fabs(expected[i] - actual[i]) <= tolerance;
     if (!ok) {
-      return ::testing::AssertionFailure() << "element " << i << ": expected " << ShowAll<N>(expected)
-                                           << ", got " << ShowAll<N>(actual);
+      return ::testing::AssertionFailure()
+             << "element " << i << ": expected " << ShowAll<N>(expected) << ", got " << ShowAll<N>(actual);
     }
   }
   return ::testing::AssertionSuccess();

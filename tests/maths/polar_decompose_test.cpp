@@ -61,8 +61,7 @@ MatrixParts Decompose(const Mat4f& a) {
 
 float Det3(const Mat4f& m) {
   const float* e = m.m;
-  return e[0] * (e[5] * e[10] - e[6] * e[9]) - e[1] * (e[4] * e[10] - e[6] * e[8]) +
-         e[2] * (e[4] * e[9] - e[5] * e[8]);
+  return e[0] * (e[5] * e[10] - e[6] * e[9]) - e[1] * (e[4] * e[10] - e[6] * e[8]) + e[2] * (e[4] * e[9] - e[5] * e[8]);
 }
 
 // ---------------------------------------------------------------------------
@@ -86,8 +85,13 @@ const ExactCase kExactCases[] = {
     {"mirror in x", Diag(-1, 1, 1), {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 1}, {1, 1, 1, 1}, -1},
     {"point reflection", Diag(-2, -2, -2), {0, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 1}, {2, 2, 2, 1}, -1},
     {"zero 3x3", WithTranslation(Diag(0, 0, 0), 5, 6, 7), {5, 6, 7, 0}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, 1},
-    {"Rz(90) diag(2, 2, 2)", WithTranslation(Mul(kRz90, Diag(2, 2, 2)), -1, 0.5f, 8), {-1, 0.5f, 8, 0},
-     {0, 0, kH, kH}, {0, 0, 0, 1}, {2, 2, 2, 1}, 1},
+    {"Rz(90) diag(2, 2, 2)",
+     WithTranslation(Mul(kRz90, Diag(2, 2, 2)), -1, 0.5f, 8),
+     {-1, 0.5f, 8, 0},
+     {0, 0, kH, kH},
+     {0, 0, 0, 1},
+     {2, 2, 2, 1},
+     1},
     {"Rz(90) diag(1, 3, 2)", Mul(kRz90, Diag(1, 3, 2)), {0, 0, 0, 0}, {0, 0, kH, kH}, {0, 0, 0, 1}, {1, 3, 2, 1}, 1},
     {"Rz(90) diag(3, 3, 1)", Mul(kRz90, Diag(3, 3, 1)), {0, 0, 0, 0}, {0, 0, kH, kH}, {0, 0, 0, 1}, {3, 3, 1, 1}, 1},
     {"Rz(90) mirrored", Mul(kRz90, Diag(1, 1, -1)), {0, 0, 0, 0}, {0, 0, -kH, kH}, {0, 0, 0, 1}, {1, 1, 1, 1}, -1},
@@ -351,8 +355,11 @@ TEST(CanonicalizeStretch, PermutationsForDistinctFactors) {
 }
 
 TEST(CanonicalizeStretch, KeepsTheStretchAndBringsUCloserToTheIdentity) {
-  const Quatf us[] = {Unit({0.2f, -0.4f, 0.1f, 0.9f}), Unit({0.7f, 0.1f, 0.6f, 0.2f}), Unit({-0.3f, 0.5f, -0.5f, 0.4f}),
-                      {0, 0, kH, kH}, {kH, 0, 0, kH}};
+  const Quatf us[] = {Unit({0.2f, -0.4f, 0.1f, 0.9f}),
+                      Unit({0.7f, 0.1f, 0.6f, 0.2f}),
+                      Unit({-0.3f, 0.5f, -0.5f, 0.4f}),
+                      {0, 0, kH, kH},
+                      {kH, 0, 0, kH}};
   const Vec3f ks[] = {{1, 2, 3}, {3, 3, 1}, {3, 1, 3}, {1, 3, 3}, {2, 2, 2}};
   for (const Quatf& u : us) {
     for (const Vec3f& k0 : ks) {
@@ -365,7 +372,8 @@ TEST(CanonicalizeStretch, KeepsTheStretchAndBringsUCloserToTheIdentity) {
       Mat4f before, after;
       Mat4Transposed(Rot(u), before);
       Mat4Transposed(Rot(up), after);
-      EXPECT_TRUE(Close(Mul(Mul(Rot(u), Diag(k0.x, k0.y, k0.z)), before), Mul(Mul(Rot(up), Diag(k.x, k.y, k.z)), after)));
+      EXPECT_TRUE(
+          Close(Mul(Mul(Rot(u), Diag(k0.x, k0.y, k0.z)), before), Mul(Mul(Rot(up), Diag(k.x, k.y, k.z)), after)));
       EXPECT_GE(std::fabs(up.w) + 1e-6f, std::fabs(u.w));
     }
   }

@@ -36,14 +36,9 @@ struct ToleranceCase {
 // The tolerance is the float 9.999999747378752e-05, compared strictly: a
 // difference of exactly that much is not "nearly equal".
 const ToleranceCase kToleranceCases[] = {
-    {0.0001f, 0.0f, false, false, true},
-    {0.0f, 0.0001f, false, true, false},
-    {0.99e-4f, 0.0f, true, false, false},
-    {-0.99e-4f, 0.0f, true, false, false},
-    {1.0f, 1.0f, true, false, false},
-    {1.0f, 1.0002f, false, true, false},
-    {5.0f, 4.0f, false, false, true},
-    {kNaN, 0.0f, false, false, false},
+    {0.0001f, 0.0f, false, false, true},   {0.0f, 0.0001f, false, true, false}, {0.99e-4f, 0.0f, true, false, false},
+    {-0.99e-4f, 0.0f, true, false, false}, {1.0f, 1.0f, true, false, false},    {1.0f, 1.0002f, false, true, false},
+    {5.0f, 4.0f, false, false, true},      {kNaN, 0.0f, false, false, false},
 };
 
 TEST(Tolerance, FloatComparisonsAreStrictAtTheTolerance) {
@@ -179,14 +174,10 @@ struct ProductCase {
 
 // Hamilton products: i j = k, j i = -k, and so on.
 const ProductCase kProductCases[] = {
-    {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}},
-    {{0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, -1, 0}},
-    {{0, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 0}},
-    {{0, 0, 1, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}},
-    {{1, 0, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, -1}},
-    {{0, 0, 0, 1}, {2, 3, 4, 5}, {2, 3, 4, 5}},
-    {{1, 2, 3, 4}, {5, 6, 7, 8}, {24, 48, 48, -6}},
-    {{5, 6, 7, 8}, {1, 2, 3, 4}, {32, 32, 56, -6}},
+    {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}},     {{0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, -1, 0}},
+    {{0, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 0}},     {{0, 0, 1, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}},
+    {{1, 0, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, -1}},    {{0, 0, 0, 1}, {2, 3, 4, 5}, {2, 3, 4, 5}},
+    {{1, 2, 3, 4}, {5, 6, 7, 8}, {24, 48, 48, -6}}, {{5, 6, 7, 8}, {1, 2, 3, 4}, {32, 32, 56, -6}},
 };
 
 TEST(QuatMultiply, HamiltonProduct) {
@@ -423,10 +414,10 @@ TEST(Mat4BasisFromAxis, RebuildsColumnsZeroAndOneAroundColumnTwo) {
     Vec3f z, x, y;
   } cases[] = {
       {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
-      {{0, 0, 2}, {1, 0, 0}, {0, 1, 0}},  // column 2 itself stays as it was
-      {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},  // auxiliary axis (0, 0, -1)
+      {{0, 0, 2}, {1, 0, 0}, {0, 1, 0}},                 // column 2 itself stays as it was
+      {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},                // auxiliary axis (0, 0, -1)
       {{0, 1, 0.00005f}, {1, 0, 0}, {0, 0.00005f, -1}},  // within the tolerance
-      {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},  // auxiliary axis (0, 0, 1)
+      {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},                // auxiliary axis (0, 0, 1)
       {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
       {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
   };
@@ -466,8 +457,7 @@ TEST(AxisRotations, LayoutSignsAndTransposes) {
   const float angle = 0.6f;
   const float c = std::cos(angle), s = std::sin(angle);
   void (*const rotate[3])(Mat4f&, float) = {Mat4RotationX, Mat4RotationY, Mat4RotationZ};
-  void (*const rotateT[3])(Mat4f&, float) = {Mat4RotationXTransposed, Mat4RotationYTransposed,
-                                              Mat4RotationZTransposed};
+  void (*const rotateT[3])(Mat4f&, float) = {Mat4RotationXTransposed, Mat4RotationYTransposed, Mat4RotationZTransposed};
   const Mat4f expected[3] = {
       {{1, 0, 0, 0, 0, c, -s, 0, 0, s, c, 0, 0, 0, 0, 1}},
       {{c, 0, s, 0, 0, 1, 0, 0, -s, 0, c, 0, 0, 0, 0, 1}},

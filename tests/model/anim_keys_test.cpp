@@ -151,17 +151,25 @@ TEST(KeySorting, EachKindSortsStablyByTime) {
   for (const SortCase& c : kSortCases) {
     SCOPED_TRACE(c.what);
     CheckSort(
-        c, [](AnimTrack& t, float time, float tag) { t.AddPositionKey(time, {tag, 0, 0}); },
+        c,
+        [](AnimTrack& t, float time, float tag) {
+          t.AddPositionKey(time, {tag, 0, 0});
+        },
         [](AnimTrack& t) { t.SortPositionKeys(); },
         [](const AnimTrack& t, size_t i) { return t.positionKeys[i].position.x; });
     CheckSort(
-        c, [](AnimTrack& t, float time, float tag) { t.AddRotationKey(time, {0, tag, 0, 1}); },
+        c,
+        [](AnimTrack& t, float time, float tag) {
+          t.AddRotationKey(time, {0, tag, 0, 1});
+        },
         [](AnimTrack& t) { t.SortRotationKeys(); },
         [](const AnimTrack& t, size_t i) { return t.rotationKeys[i].rotation.y; });
     CheckSort(
-        c, [](AnimTrack& t, float time, float tag) { t.AddScaleKey(time, {1, 1, tag}); },
-        [](AnimTrack& t) { t.SortScaleKeys(); },
-        [](const AnimTrack& t, size_t i) { return t.scaleKeys[i].scale.z; });
+        c,
+        [](AnimTrack& t, float time, float tag) {
+          t.AddScaleKey(time, {1, 1, tag});
+        },
+        [](AnimTrack& t) { t.SortScaleKeys(); }, [](const AnimTrack& t, size_t i) { return t.scaleKeys[i].scale.z; });
   }
   // Enough keys that a sort which is not stable would show it.
   SortCase many{"300 keys of four times", {}, {}};
@@ -174,7 +182,10 @@ TEST(KeySorting, EachKindSortsStablyByTime) {
     }
   }
   CheckSort(
-      many, [](AnimTrack& t, float time, float tag) { t.AddPositionKey(time, {tag, 0, 0}); },
+      many,
+      [](AnimTrack& t, float time, float tag) {
+        t.AddPositionKey(time, {tag, 0, 0});
+      },
       [](AnimTrack& t) { t.SortPositionKeys(); },
       [](const AnimTrack& t, size_t i) { return t.positionKeys[i].position.x; });
 

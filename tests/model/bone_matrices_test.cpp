@@ -31,8 +31,7 @@ TEST(ComputeBoneMatrices, ScaledRootAndItsInverse) {
   const Mat4f expected = {{2, 0, 0, 1, 0, 2, 0, 2, 0, 0, 2, 3, 0, 0, 0, 1}};
   ExpectMatrix(m.bones[0].localMatrix, expected);
   ExpectMatrix(m.bones[0].globalMatrix, expected);
-  ExpectMatrix(m.bones[0].inverseGlobalMatrix,
-               {{0.5f, 0, 0, -0.5f, 0, 0.5f, 0, -1, 0, 0, 0.5f, -1.5f, 0, 0, 0, 1}});
+  ExpectMatrix(m.bones[0].inverseGlobalMatrix, {{0.5f, 0, 0, -0.5f, 0, 0.5f, 0, -1, 0, 0, 0.5f, -1.5f, 0, 0, 0, 1}});
   EXPECT_EQ(m.bones[0].length, 0.0f);
 }
 
@@ -54,10 +53,8 @@ TEST(ComputeBoneMatrices, ChildrenFollowTheirParentsGlobalMatrix) {
   m.AddBone(0)->transform.origin = {1, 0, 0};
   m.AddBone(1)->transform.origin = {0, 2, 0};
   m.ComputeBoneMatrices();
-  ExpectMatrix(Translation(m.bones[1].globalMatrix),
-               {{0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0}});
-  ExpectMatrix(Translation(m.bones[2].globalMatrix),
-               {{0, 0, 0, -2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0}});
+  ExpectMatrix(Translation(m.bones[1].globalMatrix), {{0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0}});
+  ExpectMatrix(Translation(m.bones[2].globalMatrix), {{0, 0, 0, -2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0}});
   EXPECT_NEAR(m.bones[1].length, 1.0f, kTolerance);
   EXPECT_NEAR(m.bones[2].length, 2.0f, kTolerance);
   Mat4f product;

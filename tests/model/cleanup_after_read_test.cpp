@@ -64,8 +64,7 @@ TEST(CleanUpAfterRead, AFullModel) {
   m.CleanUpAfterRead();
   EXPECT_EQ(m.vertexCount, 11);
   EXPECT_EQ(m.edgeCount, 0);
-  EXPECT_EQ(MeshCorners(m.meshes[0]),
-            (Corners{{8, 4, 7}, {4, 5, 7}, {7, 5, 6}, {10, 2, 0}, {0, 1, 2, 3}}));
+  EXPECT_EQ(MeshCorners(m.meshes[0]), (Corners{{8, 4, 7}, {4, 5, 7}, {7, 5, 6}, {10, 2, 0}, {0, 1, 2, 3}}));
   EXPECT_EQ(m.groups[0].polygonCount, 1);
   EXPECT_EQ(m.groups[1].polygonCount, 3);
   EXPECT_EQ(m.materials[0].polygonCount, 0);

@@ -135,8 +135,7 @@ TEST(HardEdgeSplit, NothingToSplit) {
 TEST(HardEdgeSplit, FanSplitsIntoTwoHalves) {
   ScopedModel m;
   const std::vector<Vec3f> positions = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {1, 1, 0}};
-  Build(m, positions, {{4, 0, 1}, {4, 1, 2}, {4, 2, 3}, {4, 3, 0}},
-        {{0, 2}, {1, 0}, {2, 2}, {3, 0}});
+  Build(m, positions, {{4, 0, 1}, {4, 1, 2}, {4, 2, 3}, {4, 3, 0}}, {{0, 2}, {1, 0}, {2, 2}, {3, 0}});
   ASSERT_EQ(m.SplitHardEdges(), 1);
 
   // Vertices 0 and 2 keep their place; 1, 3 and 4 get two copies each,
@@ -176,7 +175,7 @@ TEST(HardEdgeSplit, ManyFacesAtOneVertex) {
   }
   std::vector<std::pair<int, int>> hard;
   for (int32_t s : {0, 5, 12}) {
-    hard.push_back({s, 0});                                    // centre to s + 1
+    hard.push_back({s, 0});                                  // centre to s + 1
     hard.push_back({(s + kTriangles - 1) % kTriangles, 2});  // s + 1 to centre
   }
   ScopedModel m;

@@ -89,8 +89,8 @@ TEST(MergeMaterialsByName, AFailedAllocationChangesNothing) {
 }
 
 TEST(MergeMaterialsByName, AgreesWithLookingUpEveryNameInTheList) {
-  const std::u16string pieces[] = {u"a", u"A", u"b", u"B", u"\u00e4", u"\u00c4", u"\u0131", u"I",
-                                   u"s", u"\u017f", u"i"};
+  const std::u16string pieces[] = {u"a",      u"A", u"b", u"B",      u"\u00e4", u"\u00c4",
+                                   u"\u0131", u"I", u"s", u"\u017f", u"i"};
   std::mt19937 random(9);
   for (int round = 0; round < 100; ++round) {
     std::vector<std::u16string> names(1 + random() % 30);
@@ -168,8 +168,7 @@ TEST(CopyMaterial, CopiesNameColoursAndLayersIntoATargetWithoutLayers) {
   EXPECT_EQ(copiedEntries->layerTransform[2].z, 9.0f);
   ASSERT_EQ(copiedEntries->body.kind4.entryCount, 2);
   EXPECT_NE(copiedEntries->body.kind4.entries, entries->body.kind4.entries);
-  EXPECT_EQ(std::memcmp(copiedEntries->body.kind4.entries, entries->body.kind4.entries,
-                        2 * sizeof(LayerTextureEntry)),
+  EXPECT_EQ(std::memcmp(copiedEntries->body.kind4.entries, entries->body.kind4.entries, 2 * sizeof(LayerTextureEntry)),
             0);
   EXPECT_EQ(std::u16string(target.layers[2]->body.file.fileName.wide), u"color.png");
   EXPECT_EQ(target.layers[2]->body.file.reserved0, 21);

@@ -27,8 +27,8 @@ std::vector<float> Us(const UvSet& set) {
 // Mesh m of the model: n vertices at x = 10 m + i with one weight each (bone
 // m), colours and UV set coordinates numbered the same way, the polygons
 // given, and a material reference.
-void FillMesh(Model& model, int32_t m, const char16_t* name, int32_t vertices, int32_t colors,
-              int32_t uvSets, const Corners& polygons) {
+void FillMesh(Model& model, int32_t m, const char16_t* name, int32_t vertices, int32_t colors, int32_t uvSets,
+              const Corners& polygons) {
   ModelMesh& mesh = model.meshes[m];
   CopyWideName(mesh.name, name);
   ASSERT_EQ(mesh.AllocVertices(vertices), 1);

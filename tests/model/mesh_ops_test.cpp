@@ -23,9 +23,7 @@ struct WeightCase {
 
 TEST(NormalizeWeights, Cases) {
   const WeightCase cases[] = {
-      {"a weight without bone is zeroed, then the rest scaled",
-       {{0, 0.2f}, {1, 0.2f}, {-1, 0.6f}},
-       {0.5f, 0.5f, 0.0f}},
+      {"a weight without bone is zeroed, then the rest scaled", {{0, 0.2f}, {1, 0.2f}, {-1, 0.6f}}, {0.5f, 0.5f, 0.0f}},
       {"a sum of exactly 1 stays", {{0, 0.25f}, {1, 0.75f}}, {0.25f, 0.75f}},
       {"all zero stays", {{0, 0.0f}, {1, 0.0f}}, {0.0f, 0.0f}},
       {"a single weight becomes 1", {{2, 0.25f}}, {1.0f}},
@@ -126,8 +124,7 @@ TEST(FaceNormal, Cases) {
   const NormalCase cases[] = {
       {"unit triangle", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}, {0, 0, 1}},
       {"reversed", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 2, 1}, {0, 0, -1}},
-      {"quad: corners 0, 1 and the last", {{0, 0, 0}, {2, 0, 0}, {9, 9, 9}, {0, 0, 2}}, {0, 1, 2, 3},
-       {0, -1, 0}},
+      {"quad: corners 0, 1 and the last", {{0, 0, 0}, {2, 0, 0}, {9, 9, 9}, {0, 0, 2}}, {0, 1, 2, 3}, {0, -1, 0}},
       {"coincident points", {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, {0, 1, 2}, {0, 0, 0}},
       {"corner index -1", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, -1, 2}, {0, 0, 0}},
       {"last corner out of range", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 3}, {0, 0, 0}},

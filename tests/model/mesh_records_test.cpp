@@ -82,8 +82,7 @@ TEST(PolygonCorners, AFailedAllocationLeavesThePolygonAsItWas) {
     SCOPED_TRACE(n);
     EXPECT_EQ(p.cornerCount, 0);
     EXPECT_EQ(p.uvChannelCount, 0);
-    EXPECT_TRUE(!p.cornerVertices && !p.cornerEdges && !p.cornerColors && !p.cornerEdgeFlags &&
-                !p.uvChannels);
+    EXPECT_TRUE(!p.cornerVertices && !p.cornerEdges && !p.cornerColors && !p.cornerEdgeFlags && !p.uvChannels);
     EXPECT_EQ(p.group, 4);
     EXPECT_EQ(p.material, 2);
     EXPECT_EQ(p.AllocCorners(3), 1);
@@ -100,15 +99,14 @@ TEST(PolygonCorners, FreeingCorners) {
   p.FreeCorners();
   EXPECT_EQ(p.cornerCount, 0);
   EXPECT_EQ(p.uvChannelCount, 0);
-  EXPECT_TRUE(!p.cornerVertices && !p.cornerEdges && !p.cornerColors && !p.cornerEdgeFlags &&
-              !p.uvChannels);
+  EXPECT_TRUE(!p.cornerVertices && !p.cornerEdges && !p.cornerColors && !p.cornerEdgeFlags && !p.uvChannels);
   EXPECT_EQ(p.group, -1);
   EXPECT_EQ(p.material, -1);
   EXPECT_EQ(p.reserved, 0u);
 
   using Free = void (ModelPolygon::*)();
-  Free frees[] = {&ModelPolygon::FreeCornerVertices, &ModelPolygon::FreeCornerEdges,
-                  &ModelPolygon::FreeCornerColors, &ModelPolygon::FreeCornerEdgeFlags};
+  Free frees[] = {&ModelPolygon::FreeCornerVertices, &ModelPolygon::FreeCornerEdges, &ModelPolygon::FreeCornerColors,
+                  &ModelPolygon::FreeCornerEdgeFlags};
   for (Free free : frees) {
     Polygon q;
     ASSERT_EQ(q.AllocCorners(4), 1);
@@ -142,9 +140,14 @@ TEST(CornerPool, BuffersAreReleasedOneByOneInAnyOrder) {
     }
   }  // the pool goes first; its buffers stay
   auto fill = [](ModelPolygon& polygon, int32_t p) {
-    int32_t* arrays[] = {polygon.cornerVertices, polygon.cornerEdges, polygon.cornerColors, polygon.cornerEdgeFlags,
-                         polygon.uvChannels[0].uvIndices, polygon.uvChannels[0].uvEdgeIndices,
-                         polygon.uvChannels[1].uvIndices, polygon.uvChannels[1].uvEdgeIndices};
+    int32_t* arrays[] = {polygon.cornerVertices,
+                         polygon.cornerEdges,
+                         polygon.cornerColors,
+                         polygon.cornerEdgeFlags,
+                         polygon.uvChannels[0].uvIndices,
+                         polygon.uvChannels[0].uvEdgeIndices,
+                         polygon.uvChannels[1].uvIndices,
+                         polygon.uvChannels[1].uvEdgeIndices};
     for (int a = 0; a < 8; ++a) {
       for (int32_t c = 0; c < polygon.cornerCount; ++c) arrays[a][c] = p * 8 + a;
     }
@@ -209,8 +212,7 @@ TEST(CornerPool, AFailedAllocationLeavesThePolygonAsItWas) {
     SCOPED_TRACE(n);
     for (Polygon* p : {&first, &second}) {
       if (p->cornerCount == 0) {
-        EXPECT_TRUE(!p->cornerVertices && !p->cornerEdges && !p->cornerColors && !p->cornerEdgeFlags &&
-                    !p->uvChannels);
+        EXPECT_TRUE(!p->cornerVertices && !p->cornerEdges && !p->cornerColors && !p->cornerEdgeFlags && !p->uvChannels);
       }
     }
     EXPECT_EQ(second.cornerCount, 0);
@@ -347,9 +349,7 @@ TEST(MeshRecords, ClearKeepsKeySkinnedAndName) {
   ASSERT_EQ(mesh.AllocColors(2), 1);
   ASSERT_NE(mesh.AddMaterialRef(u"m"), nullptr);
   mesh.Clear();
-  EXPECT_EQ(mesh.polygonCount + mesh.vertexCount + mesh.uvSetCount + mesh.colorCount +
-                mesh.materialRefCount,
-            0);
+  EXPECT_EQ(mesh.polygonCount + mesh.vertexCount + mesh.uvSetCount + mesh.colorCount + mesh.materialRefCount, 0);
   EXPECT_TRUE(!mesh.polygons && !mesh.vertices && !mesh.uvSets && !mesh.colors && !mesh.materialRefs);
   EXPECT_EQ(mesh.key, 12u);
   EXPECT_EQ(mesh.skinned, 1);

@@ -18,22 +18,18 @@
 
 namespace builder {
 
-inline std::u16string Wide(const char* ascii) {
-  return std::u16string(ascii, ascii + std::strlen(ascii));
-}
+inline std::u16string Wide(const char* ascii) { return std::u16string(ascii, ascii + std::strlen(ascii)); }
 
 inline int32_t TracedEdge(int32_t tag, int32_t c) { return 1000 * tag + c; }
 inline int32_t TracedColor(int32_t tag, int32_t c) { return 1000 * tag + 100 + c; }
 inline int32_t TracedEdgeFlags(int32_t c) { return 0x200 + c; }
 inline int32_t TracedUv(int32_t tag, int32_t k, int32_t c) { return 1000 * tag + 200 + 200 * k + c; }
-inline int32_t TracedUvEdge(int32_t tag, int32_t k, int32_t c) {
-  return 1000 * tag + 300 + 200 * k + c;
-}
+inline int32_t TracedUvEdge(int32_t tag, int32_t k, int32_t c) { return 1000 * tag + 300 + 200 * k + c; }
 
 // Appends a polygon naming the given vertices (at least 3 corners unless the
 // list is shorter; AllocCorners gives 3 then and the rest stay -1), tagged t.
-inline ModelPolygon& AddPolygon(ModelMesh& mesh, const std::vector<int32_t>& vertices,
-                                int32_t group = -1, int32_t material = -1, int32_t tag = 0) {
+inline ModelPolygon& AddPolygon(ModelMesh& mesh, const std::vector<int32_t>& vertices, int32_t group = -1,
+                                int32_t material = -1, int32_t tag = 0) {
   ModelPolygon* p = AppendToArray(mesh.polygonCount, mesh.polygons, NoDefaults{});
   EXPECT_NE(p, nullptr);
   p->group = group;
@@ -65,9 +61,7 @@ inline std::vector<int32_t> Values(const int32_t* values, int32_t n) {
 }
 
 // The vertex indices of a polygon.
-inline std::vector<int32_t> Corners(const ModelPolygon& p) {
-  return Values(p.cornerVertices, p.cornerCount);
-}
+inline std::vector<int32_t> Corners(const ModelPolygon& p) { return Values(p.cornerVertices, p.cornerCount); }
 
 // The corner vertex lists of every polygon of a mesh.
 inline std::vector<std::vector<int32_t>> MeshCorners(const ModelMesh& mesh) {

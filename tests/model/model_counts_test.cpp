@@ -39,8 +39,7 @@ Members ReferenceMembers(const SceneModel& m, int32_t g) {
 }
 
 // meshes[i] lists the materials of mesh i's polygons.
-void Build(Model& m, const std::vector<std::vector<int32_t>>& meshes, int32_t groups,
-           int32_t materials) {
+void Build(Model& m, const std::vector<std::vector<int32_t>>& meshes, int32_t groups, int32_t materials) {
   ASSERT_EQ(m.AllocMeshes(int32_t(meshes.size())), 1);
   for (size_t i = 0; i < meshes.size(); ++i) {
     for (int32_t k : meshes[i]) AddPolygon(m.meshes[i], {0, 1, 2}, 0, k);

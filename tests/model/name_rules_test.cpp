@@ -25,9 +25,7 @@ std::string Converted(const char16_t* wide) {
   return narrow;
 }
 
-void ExpectInStep(const NameString& name) {
-  EXPECT_EQ(std::string(name.narrow), Converted(name.wide));
-}
+void ExpectInStep(const NameString& name) { EXPECT_EQ(std::string(name.narrow), Converted(name.wide)); }
 
 // One named list of the model.
 struct List {
@@ -128,8 +126,7 @@ const UniqueOp kUniqueOps[] = {
 
 // The names after the operation; failing > 0 makes that allocation of the
 // operation fail.
-std::vector<std::u16string> NamesAfter(const UniqueOp& u, const std::vector<std::u16string>& names,
-                                       int failing = 0) {
+std::vector<std::u16string> NamesAfter(const UniqueOp& u, const std::vector<std::u16string>& names, int failing = 0) {
   Model m;
   EXPECT_EQ(u.list->alloc(m, int32_t(names.size())), 1);
   for (size_t i = 0; i < names.size(); ++i) u.list->name(m, int32_t(i)).SetWide(names[i].c_str());
@@ -193,8 +190,8 @@ TEST(MakeNamesUnique, AnEntryTakesAtMost101Numbers) {
   }
   const std::u16string after101 = grown;
   const std::vector<std::u16string> out = NamesAfter(kUniqueOps[0], names);
-  EXPECT_EQ(out[0], after101);           // still not unique
-  EXPECT_EQ(out[1], u"A");               // no twin left
+  EXPECT_EQ(out[0], after101);             // still not unique
+  EXPECT_EQ(out[1], u"A");                 // no twin left
   EXPECT_EQ(out[102], after101 + u"101");  // the counter went on
 }
 

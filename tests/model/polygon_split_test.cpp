@@ -54,14 +54,12 @@ void Drop(int32_t*& values) { FreeBuffer(values); }
 
 struct Pattern {
   int32_t corners;
-  Corners triangles;  // as corner positions of the split polygon
+  Corners triangles;                            // as corner positions of the split polygon
   std::vector<std::vector<int32_t>> edgeFlags;  // empty: not checked here
 };
 
 const Pattern kPatterns[] = {
-    {5,
-     {{4, 0, 3}, {0, 1, 3}, {3, 1, 2}},
-     {{0x204, 0, 0x203}, {0x200, 0, 0}, {0, 0x201, 0x202}}},
+    {5, {{4, 0, 3}, {0, 1, 3}, {3, 1, 2}}, {{0x204, 0, 0x203}, {0x200, 0, 0}, {0, 0x201, 0x202}}},
     {6,
      {{5, 0, 4}, {0, 1, 4}, {4, 1, 3}, {1, 2, 3}},
      {{0x205, 0, 0x204}, {0x200, 0, 0}, {0, 0, 0x203}, {0x201, 0x202, 0}}},
@@ -127,8 +125,7 @@ TEST(TriangulateLargePolygons, TrianglesFirstThenQuadsEachInTheirOrder) {
   EXPECT_EQ(copied.uvChannels[1].uvEdgeIndices[3], builder::TracedUvEdge(1, 1, 3));
   // The triangle of the file is made again like the others: its sides are
   // all on its outline, so its edge flags stay.
-  EXPECT_EQ(Values(m.meshes[0].polygons[3].cornerEdgeFlags, 3),
-            (std::vector<int32_t>{0x200, 0x201, 0x202}));
+  EXPECT_EQ(Values(m.meshes[0].polygons[3].cornerEdgeFlags, 3), (std::vector<int32_t>{0x200, 0x201, 0x202}));
 }
 
 TEST(TriangulateLargePolygons, NothingToSplitLeavesTheMeshAsItWas) {
@@ -367,14 +364,9 @@ TEST(TriangulateAllPolygons, EveryPolygonBecomesTrianglesInPolygonOrder) {
   AddPolygon(m.meshes[0], {20, 21, 22}, 0, 2);
   CopyWideName(m.meshes[0].name, u"kept");
   EXPECT_EQ(m.TriangulateAllAndCountPolygons(), 1);
-  EXPECT_EQ(MeshCorners(m.meshes[0]), (Corners{{3, 0, 2},
-                                               {0, 1, 2},
-                                               {14, 10, 13},
-                                               {10, 11, 13},
-                                               {13, 11, 12},
-                                               {20, 21, 22}}));
-  EXPECT_EQ(Values(m.meshes[0].polygons[0].cornerEdgeFlags, 3),
-            (std::vector<int32_t>{0x203, 0, 0x202}));
+  EXPECT_EQ(MeshCorners(m.meshes[0]),
+            (Corners{{3, 0, 2}, {0, 1, 2}, {14, 10, 13}, {10, 11, 13}, {13, 11, 12}, {20, 21, 22}}));
+  EXPECT_EQ(Values(m.meshes[0].polygons[0].cornerEdgeFlags, 3), (std::vector<int32_t>{0x203, 0, 0x202}));
   EXPECT_EQ(std::u16string(m.meshes[0].name), u"kept");
 
   Model triangles;
@@ -403,9 +395,17 @@ struct Snapshot {
 };
 
 Snapshot Take(const ModelPolygon& p) {
-  Snapshot s{p.flags, p.group, p.material, p.reserved, p.cornerCount,
-             Values(p.cornerVertices, p.cornerCount), Values(p.cornerEdges, p.cornerCount),
-             Values(p.cornerColors, p.cornerCount), Values(p.cornerEdgeFlags, p.cornerCount), {}, {}};
+  Snapshot s{p.flags,
+             p.group,
+             p.material,
+             p.reserved,
+             p.cornerCount,
+             Values(p.cornerVertices, p.cornerCount),
+             Values(p.cornerEdges, p.cornerCount),
+             Values(p.cornerColors, p.cornerCount),
+             Values(p.cornerEdgeFlags, p.cornerCount),
+             {},
+             {}};
   for (int32_t k = 0; p.uvChannels && k < p.uvChannelCount; ++k) {
     s.uv.push_back(Values(p.uvChannels[k].uvIndices, p.cornerCount));
     s.uvEdges.push_back(Values(p.uvChannels[k].uvEdgeIndices, p.cornerCount));
@@ -504,25 +504,35 @@ TEST(TriangulateLargePolygons, AgreesWithMakingEveryPolygonAfresh) {
       const int polygons = 1 + int(random() % 12);
       for (int p = 0; p < polygons; ++p) {
         const int32_t n = 3 + int32_t(random() % 7);
-        ModelPolygon& polygon = AddPolygon(m.meshes[0], Sequence(int32_t(random() % 20), n),
-                                           int32_t(random() % 4) - 1, int32_t(random() % 4) - 1, p);
+        ModelPolygon& polygon = AddPolygon(m.meshes[0], Sequence(int32_t(random() % 20), n), int32_t(random() % 4) - 1,
+                                           int32_t(random() % 4) - 1, p);
         polygon.flags = random() % 2 ? 0x2000 : 0;
         polygon.reserved = random() % 3;
         switch (random() % 8) {  // most polygons have every array
-          case 0: Drop(polygon.cornerColors); break;
-          case 1: Drop(polygon.cornerEdgeFlags); break;
-          case 2: SetUvChannels(polygon, 3, p); break;
-          case 3: SetUvChannels(polygon, 1, p); break;
-          case 4: polygon.cornerCount = 2; break;  // dropped
-          default: break;
+          case 0:
+            Drop(polygon.cornerColors);
+            break;
+          case 1:
+            Drop(polygon.cornerEdgeFlags);
+            break;
+          case 2:
+            SetUvChannels(polygon, 3, p);
+            break;
+          case 3:
+            SetUvChannels(polygon, 1, p);
+            break;
+          case 4:
+            polygon.cornerCount = 2;
+            break;  // dropped
+          default:
+            break;
         }
       }
       if (random() % 2) AddPolygon(m.meshes[0], {0, 1, 2, 3, 4});  // something to split
       std::vector<Snapshot> sources;
       for (int32_t p = 0; p < m.meshes[0].polygonCount; ++p) sources.push_back(Take(m.meshes[0].polygons[p]));
-      const bool anySplit = std::any_of(sources.begin(), sources.end(), [&](const Snapshot& s) {
-        return s.cornerCount >= (keepQuads ? 5 : 4);
-      });
+      const bool anySplit = std::any_of(sources.begin(), sources.end(),
+                                        [&](const Snapshot& s) { return s.cornerCount >= (keepQuads ? 5 : 4); });
       ASSERT_EQ(keepQuads ? m.TriangulateLargePolygons(0) : m.TriangulateAllPolygons(0), 1);
       std::vector<Snapshot> after;
       for (int32_t p = 0; p < m.meshes[0].polygonCount; ++p) after.push_back(Take(m.meshes[0].polygons[p]));

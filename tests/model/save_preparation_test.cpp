@@ -42,8 +42,7 @@ TEST(BindUnskinnedMeshes, BindsAMeshToTheBoneOfItsKeyAndNormalisesWeights) {
   }
   EXPECT_EQ(m.meshes[0].skinned, 0);
   EXPECT_EQ(m.meshes[1].vertices[0].weightCount, 0);
-  EXPECT_EQ(WeightsOf(m.meshes[2].vertices[0]),
-            (std::vector<std::pair<int32_t, float>>{{1, 0.5f}, {2, 0.5f}}));
+  EXPECT_EQ(WeightsOf(m.meshes[2].vertices[0]), (std::vector<std::pair<int32_t, float>>{{1, 0.5f}, {2, 0.5f}}));
   EXPECT_EQ(m.bones[4].globalMatrix.m[7], 3.0f);  // the bone matrices are computed
 }
 

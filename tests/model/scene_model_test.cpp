@@ -56,30 +56,30 @@ struct ModelArray {
   std::function<const void*(const SceneModel&)> items;
 };
 
-#define MODEL_ARRAY(label, allocFn, appendExpr, countField, itemsField)                     \
-  ModelArray {                                                                               \
-    label, [](SceneModel& m, int32_t n) { return m.allocFn(n); }, appendExpr,               \
-        [](const SceneModel& m) { return m.countField; },                                   \
-        [](const SceneModel& m) -> const void* { return m.itemsField; }                     \
+#define MODEL_ARRAY(label, allocFn, appendExpr, countField, itemsField)       \
+  ModelArray {                                                                \
+    label, [](SceneModel& m, int32_t n) { return m.allocFn(n); }, appendExpr, \
+        [](const SceneModel& m) { return m.countField; },                     \
+        [](const SceneModel& m) -> const void* { return m.itemsField; }       \
   }
 
 const ModelArray kModelArrays[] = {
-    MODEL_ARRAY("lights", AllocLights, [](SceneModel& m) -> const void* { return m.AddLight(); },
-                lightCount, lights),
-    MODEL_ARRAY("cameras", AllocCameras,
-                [](SceneModel& m) -> const void* { return m.AddCamera(); }, cameraCount, cameras),
-    MODEL_ARRAY("groups", AllocGroups,
-                [](SceneModel& m) -> const void* { return m.AddGroup(u"g"); }, groupCount, groups),
-    MODEL_ARRAY("bones", AllocBones, [](SceneModel& m) -> const void* { return m.AddBone(-1); },
-                boneCount, bones),
-    MODEL_ARRAY("animations", AllocAnimations,
-                [](SceneModel& m) -> const void* { return m.AddAnimation(); }, animationCount,
-                animations),
-    MODEL_ARRAY("materials", AllocMaterials,
-                [](SceneModel& m) -> const void* { return m.AddMaterial(u"m"); }, materialCount,
-                materials),
-    MODEL_ARRAY("meshes", AllocMeshes, [](SceneModel& m) -> const void* { return m.AddMesh(); },
-                meshCount, meshes),
+    MODEL_ARRAY(
+        "lights", AllocLights, [](SceneModel& m) -> const void* { return m.AddLight(); }, lightCount, lights),
+    MODEL_ARRAY(
+        "cameras", AllocCameras, [](SceneModel& m) -> const void* { return m.AddCamera(); }, cameraCount, cameras),
+    MODEL_ARRAY(
+        "groups", AllocGroups, [](SceneModel& m) -> const void* { return m.AddGroup(u"g"); }, groupCount, groups),
+    MODEL_ARRAY(
+        "bones", AllocBones, [](SceneModel& m) -> const void* { return m.AddBone(-1); }, boneCount, bones),
+    MODEL_ARRAY(
+        "animations", AllocAnimations, [](SceneModel& m) -> const void* { return m.AddAnimation(); }, animationCount,
+        animations),
+    MODEL_ARRAY(
+        "materials", AllocMaterials, [](SceneModel& m) -> const void* { return m.AddMaterial(u"m"); }, materialCount,
+        materials),
+    MODEL_ARRAY(
+        "meshes", AllocMeshes, [](SceneModel& m) -> const void* { return m.AddMesh(); }, meshCount, meshes),
     MODEL_ARRAY("vertices", AllocVertices, nullptr, vertexCount, vertices),
     MODEL_ARRAY("edges", AllocEdges, nullptr, edgeCount, edges),
     MODEL_ARRAY("uv sets", AllocUvSets, nullptr, uvSetCount, uvSets),

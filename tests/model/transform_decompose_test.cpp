@@ -42,7 +42,11 @@ TEST(DecomposeToTransform, WritesOriginScaleAndRotationOnly) {
   } cases[] = {
       {"identity", kIdentity, {0, 0, 0}, {1, 1, 1}, {0, 0, 0, 1}},
       {"mirror in x", Diag(-1, 1, 1), {0, 0, 0}, {-1, -1, -1}, {1, 0, 0, 0}},
-      {"Rz(90) diag(1, 3, 2)", WithTranslation(Mul(kRz90, Diag(1, 3, 2)), 1, 2, 3), {1, 2, 3}, {1, 3, 2}, {0, 0, kH, kH}},
+      {"Rz(90) diag(1, 3, 2)",
+       WithTranslation(Mul(kRz90, Diag(1, 3, 2)), 1, 2, 3),
+       {1, 2, 3},
+       {1, 3, 2},
+       {0, 0, kH, kH}},
       {"Rz(90) diag(1, 1, -2)", Mul(kRz90, Diag(1, 1, -2)), {0, 0, 0}, {-1, -1, -2}, {0, 0, -kH, kH}},
   };
   for (const auto& c : cases) {

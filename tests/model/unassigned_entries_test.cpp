@@ -41,16 +41,14 @@ const Side kSides[] = {
      },
      [](const SceneModel& m) { return NamesOf(m.groups, m.groupCount); },
      [](const SceneModel& m, int32_t i) -> const void* { return m.groups[i].members; },
-     [](SceneModel& m, int32_t i) { ASSERT_EQ(m.groups[i].AllocMembers(2), 1); },
-     &ModelPolygon::group},
+     [](SceneModel& m, int32_t i) { ASSERT_EQ(m.groups[i].AllocMembers(2), 1); }, &ModelPolygon::group},
     {"materials", &SceneModel::EnsureMaterialAssigned,
      [](SceneModel& m, const Names& names) {
        for (const auto& n : names) ASSERT_NE(m.AddMaterial(n.c_str()), nullptr);
      },
      [](const SceneModel& m) { return NamesOf(m.materials, m.materialCount); },
      [](const SceneModel& m, int32_t i) -> const void* { return m.materials[i].layers; },
-     [](SceneModel& m, int32_t i) { ASSERT_EQ(m.materials[i].AllocLayers(2), 1); },
-     &ModelPolygon::material},
+     [](SceneModel& m, int32_t i) { ASSERT_EQ(m.materials[i].AllocLayers(2), 1); }, &ModelPolygon::material},
 };
 
 // One mesh whose polygons carry these indices on the side's field.

@@ -14,8 +14,11 @@ namespace {
 
 // "Grüße" in the narrow encoding of this system.
 std::string GruesseNarrow() {
-  if (plat::AnsiCodePage() == 65001) return "Gr\xC3\xBC\xC3\x9F" "e";
-  return "Gr\xFC\xDF" "e";  // Windows-1252 and its Latin-1 relatives
+  if (plat::AnsiCodePage() == 65001)
+    return "Gr\xC3\xBC\xC3\x9F"
+           "e";
+  return "Gr\xFC\xDF"
+         "e";  // Windows-1252 and its Latin-1 relatives
 }
 
 TEST(PlatformText, NonAsciiRoundTripsThroughTheNarrowEncoding) {
@@ -86,7 +89,6 @@ TEST(PlatformText, LocalTimeTextHasTheCtimeShape) {
   EXPECT_NE(std::string("SunMonTueWedThuFriSat").find(s.substr(0, 3)), std::string::npos);
   EXPECT_EQ(plat::LocalTimeText(text, 24), 0);
 }
-
 
 // A seed that came out the same every time would let a file crowd the hash
 // tables of every process alike.

@@ -186,8 +186,8 @@ TEST(ChunkedFile, FrameRule) {
     int result;
     int32_t lights;
   } cases[] = {
-      {"a chunk without a handler", File({FixChunk(kTagUnread, Noise(20)), FixChunk(0x12345678, Noise(20)),
-                                          lights, GroupChunk()}), 1, 1},
+      {"a chunk without a handler",
+       File({FixChunk(kTagUnread, Noise(20)), FixChunk(0x12345678, Noise(20)), lights, GroupChunk()}), 1, 1},
       {"a chunk longer than its records", File({longLights, GroupChunk()}), 1, 1},
       {"records running past the chunk", File({shortLights, GroupChunk()}), 1, 1},
       {"a last chunk ending beyond the data", File({GroupChunk(), FixChunk(kTagUnread, Noise(8), 5000)}), 1, 0},
@@ -258,10 +258,10 @@ TEST(ChunkedFile, LightsCamerasAndBonesHoldEveryStoredField) {
   bone.color = {1, 0, 1, 0.5f};
 
   ChunkedFile f;
-  ASSERT_EQ(f.Read(File({FixCountedChunk(kTagLights, {FixLight(light)}),
-                         FixCountedChunk(kTagCameras, {FixCamera(camera)}),
-                         FixCountedChunk(kTagBones, {FixBone(bone)})})),
-            1);
+  ASSERT_EQ(
+      f.Read(File({FixCountedChunk(kTagLights, {FixLight(light)}), FixCountedChunk(kTagCameras, {FixCamera(camera)}),
+                   FixCountedChunk(kTagBones, {FixBone(bone)})})),
+      1);
   const SceneModel& m = f.model;
   ASSERT_EQ(m.lightCount, 1);
   EXPECT_EQ(std::u16string(m.lights[0].name.wide), u"Key");
@@ -293,8 +293,8 @@ TEST(ChunkedFile, LongNamesAreCutTo259Characters) {
 
 TEST(ChunkedFile, MetaStringsAreCountedAndDropped) {
   ChunkedFile f;
-  ASSERT_EQ(f.Read(File({GroupChunk(), FixCountedChunk(kTagMetaStrings, {FixString(u"a"), FixString(u"b"),
-                                                                          FixString(u"c")})})),
+  ASSERT_EQ(f.Read(File(
+                {GroupChunk(), FixCountedChunk(kTagMetaStrings, {FixString(u"a"), FixString(u"b"), FixString(u"c")})})),
             1);
   EXPECT_EQ(f.model.headerCounts[kHeaderMetaStrings], 3);
   EXPECT_EQ(f.Read(File({GroupChunk(), FixCountedChunk(kTagMetaStrings, {FixString(u"a")}, 2)})), 0);
@@ -310,11 +310,11 @@ TEST(ChunkedFile, RecordsBeyondTheLastChunksCountAreDropped) {
   ModelMaterial wood{};
   wood.name.SetWide(u"Wood");
   ChunkedFile f;
-  ASSERT_EQ(f.Read(File({FixCountedChunk(kTagLights, {FixLight(a), FixLight(b)}),
-                         FixCountedChunk(kTagMaterials, {FixMaterial(wood, {}), FixMaterial(wood, {})}),
-                         GroupChunk(u"One"), FixCountedChunk(kTagGroups, {FixGroup(Group(u"G1")), FixGroup(Group(u"G2"))}),
-                         FixCountedChunk(kTagLights, {FixLight(c)}),
-                         FixCountedChunk(kTagMaterials, {FixMaterial(wood, {})})})),
+  ASSERT_EQ(f.Read(File(
+                {FixCountedChunk(kTagLights, {FixLight(a), FixLight(b)}),
+                 FixCountedChunk(kTagMaterials, {FixMaterial(wood, {}), FixMaterial(wood, {})}), GroupChunk(u"One"),
+                 FixCountedChunk(kTagGroups, {FixGroup(Group(u"G1")), FixGroup(Group(u"G2"))}),
+                 FixCountedChunk(kTagLights, {FixLight(c)}), FixCountedChunk(kTagMaterials, {FixMaterial(wood, {})})})),
             1);
   ASSERT_EQ(f.model.lightCount, 1);
   EXPECT_EQ(std::u16string(f.model.lights[0].name.wide), u"C");
@@ -340,8 +340,9 @@ std::string Mesh(const std::vector<std::string>& subChunks) {
 TEST(ChunkedFile, MeshesShareTheSceneVertices) {
   ChunkedFile f;
   ASSERT_EQ(f.Read(File({FixCountedChunk(
-                kTagMeshes, {Mesh({FixVertexChunk(Vertices(4, 0), 0), FixPolygonChunk({FixPolygonOf({0, 1, 2}, 2)})}),
-                             Mesh({FixVertexChunk(Vertices(4, 10), 0), FixPolygonChunk({FixPolygonOf({3, 2, 1, 0}, 1)})})})})),
+                kTagMeshes,
+                {Mesh({FixVertexChunk(Vertices(4, 0), 0), FixPolygonChunk({FixPolygonOf({0, 1, 2}, 2)})}),
+                 Mesh({FixVertexChunk(Vertices(4, 10), 0), FixPolygonChunk({FixPolygonOf({3, 2, 1, 0}, 1)})})})})),
             1);
   const SceneModel& m = f.model;
   ASSERT_EQ(m.vertexCount, 4);
@@ -418,7 +419,8 @@ TEST(ChunkedFile, MeshCounts) {
   const std::string mesh = Mesh({FixPolygonChunk({FixPolygonOf({0, 1, 2}, 0)})});
   ChunkedFile f;
   EXPECT_EQ(f.Read(File({FixCountedChunk(kTagMeshes, {mesh, mesh}, 1)})), 0);
-  ASSERT_EQ(f.Read(File({FixCountedChunk(kTagMeshes, {mesh, FixChunk(kTagUnread, "x"), FixChunk(kTagVertices, "")}, 3)})), 1);
+  ASSERT_EQ(
+      f.Read(File({FixCountedChunk(kTagMeshes, {mesh, FixChunk(kTagUnread, "x"), FixChunk(kTagVertices, "")}, 3)})), 1);
   ASSERT_EQ(f.model.meshCount, 3);
   EXPECT_EQ(f.model.meshes[0].polygonCount, 1);
   EXPECT_EQ(f.model.meshes[1].polygonCount, 0);
@@ -433,10 +435,10 @@ TEST(ChunkedFile, UvSets) {
   edge.index = 77;  // not stored
   edge.coord0 = 1;
   edge.length = 2.5f;
-  const std::string sets =
-      FixCountedChunk(kTagUvSets, {FixUvSetChunk(u"Stored", {{5, 0.25f, 0.5f}, {0, 1, 1}}, {edge}),
-                                   FixChunk(kTagUnread, "skipped"), FixUvSetChunk(u"Two", {{0, 2, 2}}, {})},
-                      2);
+  const std::string sets = FixCountedChunk(kTagUvSets,
+                                           {FixUvSetChunk(u"Stored", {{5, 0.25f, 0.5f}, {0, 1, 1}}, {edge}),
+                                            FixChunk(kTagUnread, "skipped"), FixUvSetChunk(u"Two", {{0, 2, 2}}, {})},
+                                           2);
   ChunkedFile f;
   ASSERT_EQ(f.Read(File({FixCountedChunk(kTagMeshes, {Mesh({sets})})})), 1);
   const SceneModel& m = f.model;
@@ -474,7 +476,9 @@ TEST(ChunkedFile, EdgesHoldTheirTenStoredFields) {
   edge.prev1 = 8;
   edge.length = 1.5f;
   ChunkedFile f;
-  ASSERT_EQ(f.Read(File({FixCountedChunk(kTagMeshes, {Mesh({FixCountedChunk(kTagEdges, {FixEdge(edge), FixEdge(edge)})})})})), 1);
+  ASSERT_EQ(
+      f.Read(File({FixCountedChunk(kTagMeshes, {Mesh({FixCountedChunk(kTagEdges, {FixEdge(edge), FixEdge(edge)})})})})),
+      1);
   ASSERT_EQ(f.model.edgeCount, 2);
   ModelEdge expected = edge;
   expected.index = 0;
@@ -584,7 +588,7 @@ TEST(ChunkedFile, TracksBeyondTheBonesAreSteppedOver) {
   const FixTrack keyed{.positions = {{0, {1, 2, 3}}}, .rotations = {}, .scales = {{0, {1, 1, 1}}}};
   ChunkedFile f;
   ASSERT_EQ(f.Read(File({Bones(1), FixCountedChunk(kTagAnimations, {FixAnimation(Take(u"First"), {keyed, keyed, keyed}),
-                                                                     FixAnimation(Take(u"Second"), {keyed})})})),
+                                                                    FixAnimation(Take(u"Second"), {keyed})})})),
             1);
   ASSERT_EQ(f.model.animationCount, 2);
   EXPECT_EQ(f.model.animations[0].trackCount, 1);
@@ -647,7 +651,7 @@ TEST(ChunkedFile, Materials) {
   // The scene directory ends in a backslash whatever separator the path used.
   EXPECT_EQ(std::u16string(texture.body.file.fileName.wide), dir.path() + u"\\wood.png");
   EXPECT_EQ(texture.body.file.reserved0, 7);
-  EXPECT_EQ(m.layers[1]->body.kind4.entryCount, 0);  // stored without entries: none
+  EXPECT_EQ(m.layers[1]->body.kind4.entryCount, 0);                        // stored without entries: none
   EXPECT_EQ(std::u16string(m.layers[2]->body.named.fileName.wide), here);  // it exists: kept
   f.model.Clear();
 

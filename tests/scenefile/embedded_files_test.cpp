@@ -36,11 +36,10 @@ struct EmbeddedScene {
 TEST(EmbeddedFiles, AreWrittenBesideTheSceneUnderTheirFileName) {
   EmbeddedScene s;
   ASSERT_TRUE(WriteBytes(s.dir.File(u"old.png"), "KEEP"));
-  ASSERT_EQ(s.Load({GroupChunk(),
-                    FixCountedChunk(kTagEmbeddedFiles, {FixEmbeddedFile(u"C:\\tex\\wood.png", "WOOD"),
-                                                        FixEmbeddedFile(u"../up/old.png", "NEW"),
-                                                        FixEmbeddedFile(u"empty.png", ""),
-                                                        FixEmbeddedFile(u"last.png", "LAST")})}),
+  ASSERT_EQ(s.Load({GroupChunk(), FixCountedChunk(kTagEmbeddedFiles, {FixEmbeddedFile(u"C:\\tex\\wood.png", "WOOD"),
+                                                                      FixEmbeddedFile(u"../up/old.png", "NEW"),
+                                                                      FixEmbeddedFile(u"empty.png", ""),
+                                                                      FixEmbeddedFile(u"last.png", "LAST")})}),
             1);
   EXPECT_EQ(s.Written(u"wood.png"), "WOOD");
   EXPECT_EQ(s.Written(u"old.png"), "KEEP");  // an existing file is never replaced
@@ -65,13 +64,34 @@ TEST(EmbeddedFiles, NameRules) {
     std::u16string name;
     int allowed;
   } cases[] = {
-      {u"wood.png", 1},      {u"con.tar.gz.png", 0}, {u"", 0},          {u".", 0},
-      {u"..", 0},            {u"...", 0},            {u" ", 0},         {u".hidden", 1},
-      {u"a:b", 0},           {u"tab\t.png", 0},      {Text(u"del\u007f"), 0}, {Text(u"bell\u0007"), 0},
-      {u"CON", 0},           {u"con", 0},            {u"Prn.txt", 0},   {u"aux.", 0},
-      {u"NUL  .png", 0},     {u"COM1", 0},           {u"com9.dat", 0},  {u"LPT5", 0},
-      {Text(u"COM\u00b9"), 0}, {u"COM0", 1},         {u"COM10", 1},     {u"LPT", 1},
-      {u"CONSOLE", 1},       {u"conin$", 0},         {u"NULL.png", 1},  {u"xcon", 1},
+      {u"wood.png", 1},
+      {u"con.tar.gz.png", 0},
+      {u"", 0},
+      {u".", 0},
+      {u"..", 0},
+      {u"...", 0},
+      {u" ", 0},
+      {u".hidden", 1},
+      {u"a:b", 0},
+      {u"tab\t.png", 0},
+      {Text(u"del\u007f"), 0},
+      {Text(u"bell\u0007"), 0},
+      {u"CON", 0},
+      {u"con", 0},
+      {u"Prn.txt", 0},
+      {u"aux.", 0},
+      {u"NUL  .png", 0},
+      {u"COM1", 0},
+      {u"com9.dat", 0},
+      {u"LPT5", 0},
+      {Text(u"COM\u00b9"), 0},
+      {u"COM0", 1},
+      {u"COM10", 1},
+      {u"LPT", 1},
+      {u"CONSOLE", 1},
+      {u"conin$", 0},
+      {u"NULL.png", 1},
+      {u"xcon", 1},
       {Text(u"h\u00e9.png"), 1},
   };
   for (const Case& c : cases) {
@@ -87,9 +107,9 @@ TEST(EmbeddedFiles, RecordsRunningPastTheirChunkDoNotDesynchroniseThePasses) {
   light.name.SetWide(u"After");
   EmbeddedScene s;
   const std::string records = FixU32(1) + FixEmbeddedFile(u"tex.png", "TEXTURE");
-  ASSERT_EQ(s.Load({GroupChunk(), FixChunk(kTagEmbeddedFiles, records, 4),
-                    FixCountedChunk(kTagLights, {FixLight(light)})}),
-            1);
+  ASSERT_EQ(
+      s.Load({GroupChunk(), FixChunk(kTagEmbeddedFiles, records, 4), FixCountedChunk(kTagLights, {FixLight(light)})}),
+      1);
   ASSERT_EQ(s.file.model.lightCount, 1);
   EXPECT_EQ(std::u16string(s.file.model.lights[0].name.wide), u"After");
   EXPECT_EQ(s.Written(u"tex.png"), "TEXTURE");
@@ -120,8 +140,9 @@ TEST(EmbeddedFiles, TargetPathsTooLongArePassedOver) {
   ASSERT_FALSE(s.dir.Dir(sub).empty());
   const std::u16string scene = s.dir.File(sub + u"/s.tvx");
   const std::u16string longName = std::u16string(250 - s.dir.path().size(), u'n') + u".png";
-  ASSERT_TRUE(WriteBytes(scene, File({GroupChunk(), FixCountedChunk(kTagEmbeddedFiles, {FixEmbeddedFile(longName, "L"),
-                                                                                       FixEmbeddedFile(u"ok.png", "OK")})})));
+  ASSERT_TRUE(
+      WriteBytes(scene, File({GroupChunk(), FixCountedChunk(kTagEmbeddedFiles, {FixEmbeddedFile(longName, "L"),
+                                                                                FixEmbeddedFile(u"ok.png", "OK")})})));
   ASSERT_EQ(s.file.Load(scene.c_str()), 1);
   EXPECT_EQ(s.Written(sub + u"/ok.png"), "OK");
   EXPECT_FALSE(s.Exists(sub + u"/" + longName));
@@ -131,8 +152,9 @@ TEST(EmbeddedFiles, TargetPathsTooLongArePassedOver) {
 TEST(EmbeddedFiles, BareScenePathWritesIntoTheCurrentDirectory) {
   KeepCurrentDirectory keep;
   EmbeddedScene s;
-  ASSERT_TRUE(WriteBytes(s.dir.File(u"scene.tvx"),
-                         File({GroupChunk(), FixCountedChunk(kTagEmbeddedFiles, {FixEmbeddedFile(u"x\\bare.png", "B")})})));
+  ASSERT_TRUE(
+      WriteBytes(s.dir.File(u"scene.tvx"),
+                 File({GroupChunk(), FixCountedChunk(kTagEmbeddedFiles, {FixEmbeddedFile(u"x\\bare.png", "B")})})));
   ASSERT_TRUE(plat::ChangeDirectory(s.dir.path().c_str()));
   ASSERT_EQ(s.file.Load(u"scene.tvx"), 1);
   EXPECT_EQ(s.Written(u"bare.png"), "B");

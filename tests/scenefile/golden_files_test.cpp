@@ -126,8 +126,8 @@ const Keys kLayerTransformZero = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
 const Ints kNoUvEdges3[2] = {{-1, -1, -1}, {-1, -1, -1}};
 
 // The polygon's per-corner vertices and edges and its two channels.
-void ExpectPolygon(const ModelPolygon& p, int32_t group, int32_t material, uint32_t reserved,
-                   const Ints& vertices, const Ints& edges, const Ints uv[2], const Ints uvEdges[2]) {
+void ExpectPolygon(const ModelPolygon& p, int32_t group, int32_t material, uint32_t reserved, const Ints& vertices,
+                   const Ints& edges, const Ints uv[2], const Ints uvEdges[2]) {
   EXPECT_EQ(p.group, group);
   EXPECT_EQ(p.material, material);
   EXPECT_EQ(p.reserved, reserved);
@@ -261,15 +261,15 @@ void CheckVersion9(const SceneModel& m, const std::u16string& directory) {
   ExpectCounted(m, u"Body", 1);
   EXPECT_EQ(m.groups[0].parent, 0);
   const ModelMaterial& material = m.materials[0];
-  ExpectMaterial(material, u"Red", 7, {1, 0, 0, 1}, {{0, 0.5f, 0, 1}, kNoColor, kNoColor, kNoColor}, {0.25f, 0.75f},
-                 1);
+  ExpectMaterial(material, u"Red", 7, {1, 0, 0, 1}, {{0, 0.5f, 0, 1}, kNoColor, kNoColor, kNoColor}, {0.25f, 0.75f}, 1);
   const MaterialLayer& layer = *material.layers[0];
   ExpectLayerHead(layer, 3, 1, 5, kLayerTransformCreated);
   EXPECT_EQ(Wide(layer.body.file.fileName), directory + u"wood.png");
   EXPECT_EQ(layer.body.file.reserved0, 11);
   EXPECT_EQ((Floats{layer.body.file.reserved1, layer.body.file.reserved2}), (Floats{0.5f, 2}));
 
-  ExpectVertices(m, {{{0, 0, 0}, {1, 0, 0, 1}, {{0, 1.0f}}}, {{1, 0, 0}, {0, 1, 0, 1}, {}}, {{0, 1, 0}, {0, 0, 1, 1}, {}}});
+  ExpectVertices(
+      m, {{{0, 0, 0}, {1, 0, 0, 1}, {{0, 1.0f}}}, {{1, 0, 0}, {0, 1, 0, 1}, {}}, {{0, 1, 0}, {0, 0, 1, 1}, {}}});
   EXPECT_EQ(m.edgeCount, 0);
 
   ASSERT_EQ(m.meshCount, 1);
@@ -318,8 +318,8 @@ void CheckVersion31(const SceneModel& m, const std::u16string& directory) {
   EXPECT_EQ(Wide(bump.body.named.fileName), directory + u"bump.png");
   EXPECT_EQ(bump.body.named.reserved0, 4);
 
-  ExpectVertices(m, {{{0, 0, 0}, kWhite, {{0, 1.0f}}}, {{1, 0, 0}, kWhite, {}}, {{1, 1, 0}, kWhite, {}},
-                     {{0, 1, 0}, kWhite, {}}});
+  ExpectVertices(
+      m, {{{0, 0, 0}, kWhite, {{0, 1.0f}}}, {{1, 0, 0}, kWhite, {}}, {{1, 1, 0}, kWhite, {}}, {{0, 1, 0}, kWhite, {}}});
 
   ASSERT_EQ(m.edgeCount, 1);
   EXPECT_EQ(Words(m.edges[0]), (Ints{0x10, 0, 0, 1, 0, -1, 2, -1, 3, -1}));
@@ -358,8 +358,9 @@ void CheckVersion33(const SceneModel& m, const std::u16string& directory) {
   EXPECT_EQ((Ints{entry.reserved0, entry.reserved1}), (Ints{1, 2}));
   EXPECT_EQ(entry.reserved2, 0.5f);
 
-  ExpectVertices(m, {{{0, 0, 0}, {1, 0.5f, 0, 1}, {{0, 0.25f}, {0, 0.75f}}}, {{2, 0, 0}, kWhite, {}},
-                     {{0, 2, 0}, {0, 0, 0, 1}, {}}});
+  ExpectVertices(
+      m,
+      {{{0, 0, 0}, {1, 0.5f, 0, 1}, {{0, 0.25f}, {0, 0.75f}}}, {{2, 0, 0}, kWhite, {}}, {{0, 2, 0}, {0, 0, 0, 1}, {}}});
   EXPECT_EQ(m.edgeCount, 0);
   ASSERT_EQ(m.uvSetCount, 2);
   for (int s = 0; s < 2; ++s) EXPECT_EQ(m.uvSets[s].coordCount, 0) << s;
@@ -388,8 +389,8 @@ void CheckVersion34(const SceneModel& m, const std::u16string& directory) {
   EXPECT_EQ(Wide(layer.body.named.fileName), directory + u"steel.png");
   EXPECT_EQ(layer.body.named.reserved0, 4);
 
-  ExpectVertices(m, {{{0, 0, 0}, {1, 0, 0, 1}, {{0, 1.0f}}}, {{3, 0, 0}, {0, 1, 0, 1}, {}},
-                     {{0, 3, 0}, {0, 0, 1, 1}, {}}});
+  ExpectVertices(
+      m, {{{0, 0, 0}, {1, 0, 0, 1}, {{0, 1.0f}}}, {{3, 0, 0}, {0, 1, 0, 1}, {}}, {{0, 3, 0}, {0, 0, 1, 1}, {}}});
 
   ASSERT_EQ(m.edgeCount, 1);
   EXPECT_EQ(Words(m.edges[0]), (Ints{1, 0, 1, 2, 0, -1, -1, -1, 0, -1}));

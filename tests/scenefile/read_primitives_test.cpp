@@ -78,9 +78,7 @@ struct StringCase {
   uint32_t cursorAfter;
 };
 
-std::string Ansi(const std::string& text) {
-  return TvxBytes().U16(uint16_t(text.size())).Raw(text).data;
-}
+std::string Ansi(const std::string& text) { return TvxBytes().U16(uint16_t(text.size())).Raw(text).data; }
 std::string Utf16(const std::u16string& text) {
   TvxBytes b;
   b.U16(uint16_t(2 * text.size()));

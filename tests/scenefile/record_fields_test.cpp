@@ -236,10 +236,10 @@ TEST(RecordFields, EveryFieldReadsBackWhatTheWriterWrote) {
   };
   for (const std::unique_ptr<LayerRecords>& p : layers) {
     LayerRecords& r = *p;
-    cases.push_back({r.Newer() ? "material with a layer" : "material with a layer, version 30", [&r](FieldWriter& w, SceneOutput& out) { r.Write(w, out); },
+    cases.push_back({r.Newer() ? "material with a layer" : "material with a layer, version 30",
+                     [&r](FieldWriter& w, SceneOutput& out) { r.Write(w, out); },
                      [&r](SceneFile& f) { return r.Read(f); },
-                     [&r](FieldCollector& c, bool back) { r.Collect(c, back); },
-                     [&r] { r.back.FreeLayers(); }});
+                     [&r](FieldCollector& c, bool back) { r.Collect(c, back); }, [&r] { r.back.FreeLayers(); }});
   }
 
   int index = 0;

@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr uint32_t kHeaderBytes = 128;     // versions 30 and later
-constexpr uint32_t kOldHeaderBytes = 96;   // versions below 30
+constexpr uint32_t kHeaderBytes = 128;    // versions 30 and later
+constexpr uint32_t kOldHeaderBytes = 96;  // versions below 30
 constexpr uint32_t kChunkedHeaderBytes = 48;
 constexpr int64_t kAnyOffset = -1;
 
@@ -107,8 +107,7 @@ std::vector<RefusalCase> Cases() {
       // its edge is not there.
       {"cut in a polygon's corners", [=] { return CutSections(triangle, meshes + 4 + 4 + 20 + 4); }, 0,
        "polygon.corner", meshes + 4 + 4 + 20 + 4},
-      {"cut in a section count", [=] { return CutSections(light, kHeaderBytes + 2); }, 0, "lights.count",
-       kHeaderBytes},
+      {"cut in a section count", [=] { return CutSections(light, kHeaderBytes + 2); }, 0, "lights.count", kHeaderBytes},
       {"cut in the header", [=] { return light.substr(0, 10); }, 0, "header", 8},
       // Lying counts.
       {"a polygon's corner count beyond the data",
@@ -119,8 +118,8 @@ std::vector<RefusalCase> Cases() {
        },
        0, "polygon.cornerCount", kAnyOffset},
       {"a mesh count beyond the data",
-       [] { return ChunkedMeshes(FixCountedChunk(kTagMeshes, {FixChunk(kTagMesh, "")}, 1 << 28)); }, 0,
-       "meshes.count", kAnyOffset},
+       [] { return ChunkedMeshes(FixCountedChunk(kTagMeshes, {FixChunk(kTagMesh, "")}, 1 << 28)); }, 0, "meshes.count",
+       kAnyOffset},
       // Versions.
       {"version 5",
        [] {
@@ -166,8 +165,7 @@ std::vector<RefusalCase> Cases() {
        0, "packed.size", kHeaderBytes},
       // The header's other checks.
       // "xxxx" as a version is 30 or above: the header of 32 slots is read.
-      {"not a scene file", [] { return std::string(200, 'x'); }, kSceneFileBadMagic, "header.magic",
-       kHeaderBytes},
+      {"not a scene file", [] { return std::string(200, 'x'); }, kSceneFileBadMagic, "header.magic", kHeaderBytes},
       {"size other than the data's", [=] { return light + "tail"; }, kSceneFileSizeMismatch, "header.size",
        kHeaderBytes},
       {"a scene of nothing", [] { return BuildSectionFile(FxScene{}); }, 0, "scene.empty", kAnyOffset},
@@ -308,8 +306,7 @@ TEST(Refusal, TheDebugLogTellsTheRefusal) {
   EXPECT_EQ(f.Load(scene.c_str()), kSceneFileBadVersion);
   DebugLogSetPath(nullptr);
   const std::string text = ReadBytes(log);
-  EXPECT_NE(text.find("old.tvx: the scene file is refused: header.version at byte 96 (result -6)\n"),
-            std::string::npos)
+  EXPECT_NE(text.find("old.tvx: the scene file is refused: header.version at byte 96 (result -6)\n"), std::string::npos)
       << text;
 }
 

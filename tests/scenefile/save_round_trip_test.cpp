@@ -471,10 +471,10 @@ TEST_F(SaveRoundTrip, StreamsOfTheWritersPackingAndOfZlibLoadAlike) {
     EXPECT_EQ(uint8_t(targetBytes[offset + 1]), 0x9C);
     std::string inner(header.slots[3], '\0');
     uLongf innerLength = uLongf(inner.size());
-    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inner.data()), &innerLength,
-                         reinterpret_cast<const Bytef*>(targetBytes.data()) + offset,
-                         uLong(targetBytes.size() - offset)),
-              Z_OK);
+    ASSERT_EQ(
+        uncompress(reinterpret_cast<Bytef*>(inner.data()), &innerLength,
+                   reinterpret_cast<const Bytef*>(targetBytes.data()) + offset, uLong(targetBytes.size() - offset)),
+        Z_OK);
     std::string zlibStream(compressBound(uLong(inner.size())), '\0');
     uLongf streamLength = uLongf(zlibStream.size());
     ASSERT_EQ(compress(reinterpret_cast<Bytef*>(zlibStream.data()), &streamLength,

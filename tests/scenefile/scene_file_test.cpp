@@ -23,14 +23,22 @@ TEST(SceneFileRecord, ConstructedSlots) {
     int32_t value;
     int32_t expected;
   } slots[] = {
-      {"importLights", f.importLights, 1},       {"importMaterials", f.importMaterials, 1},
-      {"importReserved", f.importReserved, 1},   {"importUvSet0", f.importUvSet0, 1},
-      {"importUvSet1", f.importUvSet1, 1},       {"importBones", f.importBones, 1},
-      {"importAnimation", f.importAnimation, 1}, {"importOptimize", f.importOptimize, 1},
-      {"exportLights", f.exportLights, 1},       {"exportMaterials", f.exportMaterials, 1},
-      {"exportVertexColors", f.exportVertexColors, 1}, {"exportUvSet0", f.exportUvSet0, 1},
-      {"exportUvSet1", f.exportUvSet1, 1},       {"exportBones", f.exportBones, 1},
-      {"exportAnimation", f.exportAnimation, 1}, {"exportReserved", f.exportReserved, 0},
+      {"importLights", f.importLights, 1},
+      {"importMaterials", f.importMaterials, 1},
+      {"importReserved", f.importReserved, 1},
+      {"importUvSet0", f.importUvSet0, 1},
+      {"importUvSet1", f.importUvSet1, 1},
+      {"importBones", f.importBones, 1},
+      {"importAnimation", f.importAnimation, 1},
+      {"importOptimize", f.importOptimize, 1},
+      {"exportLights", f.exportLights, 1},
+      {"exportMaterials", f.exportMaterials, 1},
+      {"exportVertexColors", f.exportVertexColors, 1},
+      {"exportUvSet0", f.exportUvSet0, 1},
+      {"exportUvSet1", f.exportUvSet1, 1},
+      {"exportBones", f.exportBones, 1},
+      {"exportAnimation", f.exportAnimation, 1},
+      {"exportReserved", f.exportReserved, 0},
       {"exportOldFormat", f.exportOldFormat, 0},
   };
   for (const Slot& s : slots) EXPECT_EQ(s.value, s.expected) << s.name;
@@ -48,7 +56,7 @@ TEST(SceneFileRecord, ConstructedSlots) {
 // The product string names the host release of the build.
 TEST(SceneFileRecord, MetaStrings) {
   SceneFile f;
-  const char* product = QB_HOST_API_CURRENT   ? "Tessavane Cinema C4D R21 Filter"
+  const char* product = QB_HOST_API_CURRENT  ? "Tessavane Cinema C4D R21 Filter"
                         : sizeof(void*) == 8 ? "Tessavane Cinema C4D R16 Filter"
                                              : "Tessavane Cinema C4D R14 Filter";
   EXPECT_STREQ(f.productString.narrow, product);

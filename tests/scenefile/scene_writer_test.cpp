@@ -96,10 +96,8 @@ TEST(SceneWriters, HeaderSlotsMatchTheSectionsTheReaderFinds) {
     const SceneModel& m = reader.model;
     const int32_t* c = m.headerCounts;
     std::vector<SlotCheck> checks = {
-        {"lights", 4, m.lightPos, c[kHeaderLights]},
-        {"cameras", 6, m.cameraPos, c[kHeaderCameras]},
-        {"materials", 8, m.materialPos, c[kHeaderMaterials]},
-        {"groups", 10, m.groupPos, c[kHeaderGroups]},
+        {"lights", 4, m.lightPos, c[kHeaderLights]},          {"cameras", 6, m.cameraPos, c[kHeaderCameras]},
+        {"materials", 8, m.materialPos, c[kHeaderMaterials]}, {"groups", 10, m.groupPos, c[kHeaderGroups]},
         {"vertices", 12, m.vertexPos, c[kHeaderVertices]},
     };
     if (!old) {
@@ -174,15 +172,22 @@ TEST(SceneWriters, StringsAndTextureNames) {
   EXPECT_EQ(WriteString(out, nullptr), 0u);
   EXPECT_TRUE(out.Flush());
   plat::CloseFile(file);
-  EXPECT_EQ(ReadBytes(path), std::string("\x04\x00" "abc\0" "\x01\x00\0", 9));
+  EXPECT_EQ(ReadBytes(path), std::string("\x04\x00"
+                                         "abc\0"
+                                         "\x01\x00\0",
+                                         9));
 
   struct Case {
     const char* stored;
     const char* written;
   };
   const Case cases[] = {
-      {"C:\\tex\\wood.png", "wood.png"}, {"D:/maps/bump.tga", "bump.tga"}, {"\\\\server\\share\\a.b.c", "a.b.c"},
-      {"plain", "plain"},                {"dir\\", ""},                    {"", ""},
+      {"C:\\tex\\wood.png", "wood.png"},
+      {"D:/maps/bump.tga", "bump.tga"},
+      {"\\\\server\\share\\a.b.c", "a.b.c"},
+      {"plain", "plain"},
+      {"dir\\", ""},
+      {"", ""},
   };
   for (const Case& c : cases) {
     char name[kNameCapacity];
@@ -200,9 +205,12 @@ TEST(SceneWriters, ExportOptions) {
     int32_t SceneFile::*slot;
   };
   const Case cases[] = {
-      {"lights off", &SceneFile::exportLights},       {"materials off", &SceneFile::exportMaterials},
-      {"bones off", &SceneFile::exportBones},         {"animation off", &SceneFile::exportAnimation},
-      {"UV set 0 off", &SceneFile::exportUvSet0},     {"UV set 1 off", &SceneFile::exportUvSet1},
+      {"lights off", &SceneFile::exportLights},
+      {"materials off", &SceneFile::exportMaterials},
+      {"bones off", &SceneFile::exportBones},
+      {"animation off", &SceneFile::exportAnimation},
+      {"UV set 0 off", &SceneFile::exportUvSet0},
+      {"UV set 1 off", &SceneFile::exportUvSet1},
       {"vertex colours off", &SceneFile::exportVertexColors},
   };
   for (const bool old : {false, true}) {

@@ -37,8 +37,7 @@ void ExpectLayer(const FxLayer& fx, const MaterialLayer* layer, uint32_t version
   EXPECT_EQ(layer->key, fx.key);
   EXPECT_EQ(layer->kind, fx.kind);
   const bool hasBodyFlags = fx.kind >= 1 && fx.kind <= 7;
-  EXPECT_EQ(layer->flags, newer ? fx.flags : hasBodyFlags ? fx.bodyFlags : fx.flags | 0x310000u)
-      << "kind " << fx.kind;
+  EXPECT_EQ(layer->flags, newer ? fx.flags : hasBodyFlags ? fx.bodyFlags : fx.flags | 0x310000u) << "kind " << fx.kind;
   if (newer) {
     EXPECT_TRUE(SameBytes(layer->layerTransform, fx.layerTransform, sizeof fx.layerTransform));
   } else {
@@ -128,9 +127,9 @@ void ExpectModelMatches(const FxScene& fx, const SceneModel& m) {
     }
     EXPECT_TRUE(SameBytes(&l.transform, &t, sizeof t)) << "light transform";
     const float others[] = {l.innerConeAngle, l.outerConeAngle, l.reserved0, l.reserved1,
-                            l.intensity, l.reserved2, l.reserved3};
+                            l.intensity,      l.reserved2,      l.reserved3};
     const float stored[] = {f.innerConeAngle, f.outerConeAngle, f.reserved0, f.reserved1,
-                            f.intensity, f.reserved2, f.reserved3};
+                            f.intensity,      f.reserved2,      f.reserved3};
     for (int k = 0; k < 7; ++k) EXPECT_EQ(others[k], newer ? stored[k] : 0.0f) << k;
     EXPECT_EQ(l.tag, newer ? f.tag : 0);
   }
@@ -311,13 +310,17 @@ void ExpectModelMatches(const FxScene& fx, const SceneModel& m) {
     }
   }
 
-  const int32_t expectedCounts[kHeaderCountSlots] = {
-      int32_t(fx.lights.size()),   int32_t(fx.cameras.size()),
-      int32_t(fx.materials.size()), fx.groups.empty() ? 1 : int32_t(fx.groups.size()),
-      int32_t(fx.vertices.size()), newer ? int32_t(fx.edges.size()) : 0,
-      storedSets ? int32_t(fx.uvSets.size()) : 2, int32_t(fx.meshes.size()),
-      int32_t(fx.bones.size()),    int32_t(fx.animations.size()),
-      int32_t(fx.metaStrings.size())};
+  const int32_t expectedCounts[kHeaderCountSlots] = {int32_t(fx.lights.size()),
+                                                     int32_t(fx.cameras.size()),
+                                                     int32_t(fx.materials.size()),
+                                                     fx.groups.empty() ? 1 : int32_t(fx.groups.size()),
+                                                     int32_t(fx.vertices.size()),
+                                                     newer ? int32_t(fx.edges.size()) : 0,
+                                                     storedSets ? int32_t(fx.uvSets.size()) : 2,
+                                                     int32_t(fx.meshes.size()),
+                                                     int32_t(fx.bones.size()),
+                                                     int32_t(fx.animations.size()),
+                                                     int32_t(fx.metaStrings.size())};
   for (int k = 0; k < kHeaderCountSlots; ++k) EXPECT_EQ(m.headerCounts[k], expectedCounts[k]) << "count " << k;
 }
 
@@ -566,8 +569,8 @@ TEST(SectionReader, PackedBodiesGetTheSameAnswersFromEitherDecoder) {
   {
     std::string out(v31.size(), '\0');
     uLongf length = uLongf(out.size());
-    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &length,
-                         reinterpret_cast<const Bytef*>(narrowed.data()), uLong(narrowed.size())),
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(narrowed.data()),
+                         uLong(narrowed.size())),
               Z_OK);
   }
   const std::string full = WithStream(packed, stream);
@@ -723,8 +726,16 @@ TEST(SectionReader, RecordCountsAreCheckedBeforeAllocating) {
          return r;
        }},
       {"entries",
-       TvxBytes().String(u"m", false).Raw(std::string(92, '\0')).U32(1).U32(1).U32(4).Raw(std::string(40, '\0'))
-           .U32(huge).Raw(tail).data,
+       TvxBytes()
+           .String(u"m", false)
+           .Raw(std::string(92, '\0'))
+           .U32(1)
+           .U32(1)
+           .U32(4)
+           .Raw(std::string(40, '\0'))
+           .U32(huge)
+           .Raw(tail)
+           .data,
        [](ScopedSceneFile& f, const SceneFileHeader& h) {
          ModelMaterial m{};
          int r = f.ReadMaterialRecord(h, &m, u"", 3);

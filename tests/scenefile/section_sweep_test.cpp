@@ -51,8 +51,8 @@ template <class Load>
 void ForEachCorruption(const std::string& bytes, Load load) {
   for (size_t offset = 0; offset < bytes.size(); ++offset) {
     const uint8_t original = uint8_t(bytes[offset]);
-    for (uint8_t value : {uint8_t(0x00), uint8_t(0xFF), uint8_t(0x7F), uint8_t(original ^ 0x01),
-                          uint8_t(original ^ 0x80)}) {
+    for (uint8_t value :
+         {uint8_t(0x00), uint8_t(0xFF), uint8_t(0x7F), uint8_t(original ^ 0x01), uint8_t(original ^ 0x80)}) {
       if (value == original) continue;
       std::string changed = bytes;
       changed[offset] = char(value);
@@ -87,9 +87,8 @@ class SectionSweep : public testing::TestWithParam<int> {
     accepted_ += result == 1;
     const bool known = result == 1 || result == 0 || result == -5 || result == -6 || result == -7;
     if (!known) ADD_FAILURE() << what << ": result " << result;
-    if (result != 1 && (f.model.lightCount || f.model.materialCount || f.model.groupCount ||
-                        f.model.vertexCount || f.model.meshCount || f.model.uvSetCount ||
-                        f.model.boneCount || f.model.animationCount)) {
+    if (result != 1 && (f.model.lightCount || f.model.materialCount || f.model.groupCount || f.model.vertexCount ||
+                        f.model.meshCount || f.model.uvSetCount || f.model.boneCount || f.model.animationCount)) {
       ADD_FAILURE() << what << ": a model is left after result " << result;
     }
     if (f.buffer) ADD_FAILURE() << what << ": the buffer is kept";
@@ -121,9 +120,8 @@ TEST_P(SectionSweep, CutAndCorrupted) {
     SetHeaderSlot(cut, 3, uint32_t(length));
     LoadOnce(fixture.File(cut), fixture.name + " sections cut at " + std::to_string(length));
   }
-  ForEachCorruption(file, [&](const std::string& bytes, const std::string& what) {
-    LoadOnce(bytes, fixture.name + what);
-  });
+  ForEachCorruption(file,
+                    [&](const std::string& bytes, const std::string& what) { LoadOnce(bytes, fixture.name + what); });
   if (fixture.outerVersion) {
     ForEachCorruption(fixture.inner, [&](const std::string& bytes, const std::string& what) {
       LoadOnce(fixture.File(bytes), fixture.name + " inner" + what);
@@ -136,8 +134,6 @@ TEST_P(SectionSweep, CutAndCorrupted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SectionSweep, testing::Range(0, int(Fixtures().size())),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return Fixtures()[size_t(info.param)].name;
-                         });
+                         [](const testing::TestParamInfo<int>& info) { return Fixtures()[size_t(info.param)].name; });
 
 }  // namespace

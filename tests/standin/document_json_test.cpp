@@ -165,7 +165,8 @@ std::string Deep(size_t levels) { return std::string(levels, '[') + std::string(
 // A track of position x with keys at these seconds.
 std::string TrackWithKeys(std::initializer_list<int> seconds) {
   std::string keys;
-  for (int s : seconds) keys += std::string(keys.empty() ? "" : ", ") + R"({"time": [)" + std::to_string(s) + R"(, 1], "value": 1})";
+  for (int s : seconds)
+    keys += std::string(keys.empty() ? "" : ", ") + R"({"time": [)" + std::to_string(s) + R"(, 1], "value": 1})";
   return R"("objects": [{"type": 5140, "tracks": [{"id": [[903, 23, 0], [1000, 19, 0]], "keys": [)" + keys + "]}]}]";
 }
 
@@ -209,8 +210,10 @@ TEST_F(DocumentJson, TheReaderNamesThePlaceOfTheFirstProblem) {
       {Doc(R"("objects": [{"type": 5140, "data": {"4294967296": {"int": 1}}}])"), "id outside the 32-bit range"},
       {Doc(R"("materials": [{"type": 5703, "channels": [{"id": 0, "on": true}, {"id": 3, "on": false}, {"id": 0, "on": false}]}])"),
        "materials[0].channels[2].id: channel 0 is listed twice"},
-      {Doc(R"("materials": [{"type": 5703, "channels": [{"id": 14, "on": true}]}])"), "materials[0].channels[0].id: no channel 14"},
-      {Doc(R"("materials": [{"type": 5703, "channels": [{"id": 1, "on": 1}]}])"), "materials[0].channels[0].on: not a Bool"},
+      {Doc(R"("materials": [{"type": 5703, "channels": [{"id": 14, "on": true}]}])"),
+       "materials[0].channels[0].id: no channel 14"},
+      {Doc(R"("materials": [{"type": 5703, "channels": [{"id": 1, "on": 1}]}])"),
+       "materials[0].channels[0].on: not a Bool"},
       // Keys in ascending time only: the track and the key are named.
       {Doc(TrackWithKeys({0, 0})), "objects[0].tracks[0].keys[1]: two keys at one time"},
       {Doc(TrackWithKeys({2, 1, 0})), "objects[0].tracks[0].keys[1]: keys are not in ascending time"},

@@ -158,7 +158,8 @@ class HostCopies : public HostFixture {
     r.objects->InsertTag(poly, texture, nullptr);
     BaseTag* weights = r.tags->Alloc(TAG_WEIGHTS, 0);
     r.objects->InsertTag(poly, weights, nullptr);
-    library = static_cast<const JointWeightLibrary*>(r.general->FindLibrary(LIBRARY_JOINT_WEIGHTS, sizeof(JointWeightLibrary)));
+    library = static_cast<const JointWeightLibrary*>(
+        r.general->FindLibrary(LIBRARY_JOINT_WEIGHTS, sizeof(JointWeightLibrary)));
     ASSERT_NE(library, nullptr);
     ASSERT_EQ(library->AddJoint(weights, joint), 0);
   }
@@ -306,8 +307,8 @@ TEST_F(HostFixture, SelectionSegmentsAreMaximalRunsAndRangesAreGivenForAMaximum)
     Int32 seg, max;
     bool ok;
     Int32 first, last;
-  } cases[] = {{0, 10, true, 2, 4}, {1, 10, true, 7, 7}, {2, 10, false, 0, 0},
-               {-1, 10, false, 0, 0}, {0, 4, true, 2, 3}, {1, 7, false, 0, 0}};
+  } cases[] = {{0, 10, true, 2, 4},   {1, 10, true, 7, 7}, {2, 10, false, 0, 0},
+               {-1, 10, false, 0, 0}, {0, 4, true, 2, 3},  {1, 7, false, 0, 0}};
   for (const Case& c : cases) {
     Int32 first = 0, last = 0;
     EXPECT_EQ(r.tags->GetRange(s, c.seg, c.max, &first, &last), c.ok) << c.seg << " " << c.max;
@@ -423,7 +424,8 @@ DescIdData TrackId(Int32 parameter, Int32 component) {
 class HostAnimation : public HostFixture {
  protected:
   // Adds a track with keys (seconds, value) to op.
-  CTrack* AddTrack(BaseObject* op, Int32 parameter, Int32 component, std::initializer_list<std::pair<double, double>> keys) {
+  CTrack* AddTrack(BaseObject* op, Int32 parameter, Int32 component,
+                   std::initializer_list<std::pair<double, double>> keys) {
     const DescIdData id = TrackId(parameter, component);
     CTrack* track = r.animation->AllocTrack(G(op), &id);
     r.nodes->InsertTrackSorted(G(op), track);
@@ -441,8 +443,8 @@ class HostAnimation : public HostFixture {
     v.time = MakeDocumentTime(frame, 30);
     r.nodes->SetParameter(G(doc), &id, &v);
     host.SetActiveDocument(docNode);
-    r.general->DrawViews(DRAWFLAGS_NO_THREAD | DRAWFLAGS_NO_REDUCTION | DRAWFLAGS_FORCEFULLREDRAW | DRAWFLAGS_STATICBREAK,
-                         nullptr);
+    r.general->DrawViews(
+        DRAWFLAGS_NO_THREAD | DRAWFLAGS_NO_REDUCTION | DRAWFLAGS_FORCEFULLREDRAW | DRAWFLAGS_STATICBREAK, nullptr);
   }
 };
 
@@ -504,7 +506,8 @@ TEST_F(HostAnimation, TracksAreSortedByIdAndKeysByTime) {
 }
 
 TEST(HostMath, HpbAnglesConvertBothWaysAndFollowHyHxHz) {
-  const Vector cases[] = {{0.3, -0.4, 1.2}, {0, 0, 0}, {-2.5, 1.0, -0.1}, {kPi / 2, 0.2, 0}, {1.0, kPi / 2, 0}, {0.5, -kPi / 2, 0}};
+  const Vector cases[] = {{0.3, -0.4, 1.2},  {0, 0, 0},         {-2.5, 1.0, -0.1},
+                          {kPi / 2, 0.2, 0}, {1.0, kPi / 2, 0}, {0.5, -kPi / 2, 0}};
   for (const Vector& a : cases) {
     SCOPED_TRACE(testing::Message() << a.x << " " << a.y << " " << a.z);
     const Matrix m = standin::HpbToMatrix(a);
@@ -538,7 +541,9 @@ TEST_F(HostFixture, StringsKeepUtf16AndConvertToEightBitText) {
 
   char* utf8 = r.strings->GetCStringCopy(s, STRINGENCODING_UTF8);
   ASSERT_NE(utf8, nullptr);
-  EXPECT_STREQ(utf8, "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80");
+  EXPECT_STREQ(utf8,
+               "Gr\xC3\xBC\xC3\x9F"
+               "e \xF0\x9F\x98\x80");
   r.memory->Free(utf8);
   char* narrow = r.strings->GetCStringCopy(s, STRINGENCODING_XBIT);
   ASSERT_NE(narrow, nullptr);
@@ -598,8 +603,8 @@ TEST_F(HostFixture, FileNamesTestTheirSuffixWithoutCaseAndGiveTheirDirectory) {
     const char16_t* path;
     const char* suffix;
     bool match;
-  } cases[] = {{u"scene.tvx", "TVX", true},        {u"scene.TvX", "tvx", true},  {u"scene.tvxx", "tvx", false},
-               {u"dir.tvx/scene", "tvx", false},  {u"scene", "tvx", false},     {u"C:\\a\\b.tvx", "TVX", true},
+  } cases[] = {{u"scene.tvx", "TVX", true},      {u"scene.TvX", "tvx", true}, {u"scene.tvxx", "tvx", false},
+               {u"dir.tvx/scene", "tvx", false}, {u"scene", "tvx", false},    {u"C:\\a\\b.tvx", "TVX", true},
                {u"scene.", "tvx", false}};
   for (const Case& c : cases) {
     HostString* s = Str(c.path);
@@ -672,8 +677,8 @@ TEST_F(HostFixture, AllocationFaultsHitTheChosenAttempt) {
 }
 
 TEST_F(HostFixture, DescriptionIdsAreBuiltAndComparedByTheLibrary) {
-  const auto* lib =
-      static_cast<const DescriptionIdLibrary*>(r.general->FindLibrary(LIBRARY_DESCRIPTION_ID, sizeof(DescriptionIdLibrary)));
+  const auto* lib = static_cast<const DescriptionIdLibrary*>(
+      r.general->FindLibrary(LIBRARY_DESCRIPTION_ID, sizeof(DescriptionIdLibrary)));
   ASSERT_NE(lib, nullptr);
   DescIdData a{}, b{};
   const DescLevel position{OBJECT_PARAM_POSITION, DTYPE_VECTOR, 0}, x{VECTOR_X, DTYPE_REAL, 0};

@@ -41,12 +41,10 @@ std::string EdgeFields(const Edge& edge) {
   return bytes.data;
 }
 
-std::string Header(const std::string& magic, uint32_t version, uint32_t flags, uint32_t size,
-                   uint32_t streamOffset) {
+std::string Header(const std::string& magic, uint32_t version, uint32_t flags, uint32_t size, uint32_t streamOffset) {
   std::string bytes = magic.substr(0, 4);
   bytes.resize(4, '\0');
-  return bytes + TvxBytes().U32(version).U32(flags).U32(size).U32(streamOffset).data +
-         std::string(28, '\0');
+  return bytes + TvxBytes().U32(version).U32(flags).U32(size).U32(streamOffset).data + std::string(28, '\0');
 }
 
 }  // namespace
@@ -72,8 +70,7 @@ std::string FixChunk(uint32_t tag, const std::string& payload, std::optional<uin
   return FixU32(tag) + FixU32(length.value_or(uint32_t(payload.size()))) + payload;
 }
 
-std::string FixCountedChunk(uint32_t tag, const std::vector<std::string>& records,
-                            std::optional<uint32_t> count) {
+std::string FixCountedChunk(uint32_t tag, const std::vector<std::string>& records, std::optional<uint32_t> count) {
   return FixChunk(tag, FixU32(count.value_or(uint32_t(records.size()))) + Join(records));
 }
 
@@ -128,8 +125,8 @@ FixPolygon FixPolygonOf(std::vector<int32_t> vertices, int32_t channels) {
 }
 
 std::string FixPolygonRecord(const FixPolygon& p) {
-  std::string bytes = FixI32(p.cornerCount) + FixI32(p.channelCount) + FixI32(p.group) +
-                      FixI32(p.material) + FixU32(p.reserved);
+  std::string bytes =
+      FixI32(p.cornerCount) + FixI32(p.channelCount) + FixI32(p.group) + FixI32(p.material) + FixU32(p.reserved);
   for (size_t i = 0; i < p.vertices.size(); ++i) {
     bytes += FixI32(p.vertices[i]) + FixI32(i < p.edges.size() ? p.edges[i] : -1);
   }
@@ -153,15 +150,13 @@ std::string FixTrackRecord(const FixTrack& t) {
 
 std::string FixAnimation(const ModelAnimation& a, const std::vector<FixTrack>& tracks,
                          std::optional<uint32_t> trackCount) {
-  std::string bytes =
-      Listed(a, [](FixtureFieldWriter& io, const ModelAnimation& r) { AnimationHeadFields(io, r); }) +
-      FixU32(trackCount.value_or(uint32_t(tracks.size())));
+  std::string bytes = Listed(a, [](FixtureFieldWriter& io, const ModelAnimation& r) { AnimationHeadFields(io, r); }) +
+                      FixU32(trackCount.value_or(uint32_t(tracks.size())));
   for (const FixTrack& t : tracks) bytes += FixTrackRecord(t);
   return bytes;
 }
 
-FixLayer FixLayerOf(int32_t key, int32_t kind, std::vector<std::u16string> names,
-                    std::vector<uint32_t> words) {
+FixLayer FixLayerOf(int32_t key, int32_t kind, std::vector<std::u16string> names, std::vector<uint32_t> words) {
   FixLayer layer;
   layer.key = key;
   layer.kind = kind;
@@ -171,9 +166,8 @@ FixLayer FixLayerOf(int32_t key, int32_t kind, std::vector<std::u16string> names
 }
 
 std::string FixMaterial(const ModelMaterial& m, const std::vector<FixLayer>& layers) {
-  std::string bytes =
-      Listed(m, [](FixtureFieldWriter& io, const ModelMaterial& r) { MaterialHeadFields(io, r); }) +
-      FixU32(uint32_t(layers.size()));
+  std::string bytes = Listed(m, [](FixtureFieldWriter& io, const ModelMaterial& r) { MaterialHeadFields(io, r); }) +
+                      FixU32(uint32_t(layers.size()));
   for (const FixLayer& layer : layers) {
     bytes += Listed(layer, [](FixtureFieldWriter& io, const FixLayer& r) { LayerHeadFields(io, r); });
     // The body's fields take the names and words in stored order.
@@ -195,8 +189,7 @@ std::string FixMaterial(const ModelMaterial& m, const std::vector<FixLayer>& lay
   return bytes;
 }
 
-std::string FixEmbeddedFile(const std::u16string& name, const std::string& content,
-                            std::optional<uint32_t> length) {
+std::string FixEmbeddedFile(const std::u16string& name, const std::string& content, std::optional<uint32_t> length) {
   return FixString(name) + FixU32(length.value_or(uint32_t(content.size()))) + content;
 }
 
@@ -230,8 +223,8 @@ std::string BuildChunkedFile(const ChunkedFixture& f) {
 std::string PackChunkedFile(const std::string& inner, uint32_t flags, std::optional<uint32_t> size) {
   uLongf packedLength = compressBound(uLong(inner.size()));
   std::string packed(packedLength, '\0');
-  compress2(reinterpret_cast<Bytef*>(packed.data()), &packedLength,
-            reinterpret_cast<const Bytef*>(inner.data()), uLong(inner.size()), 9);
+  compress2(reinterpret_cast<Bytef*>(packed.data()), &packedLength, reinterpret_cast<const Bytef*>(inner.data()),
+            uLong(inner.size()), 9);
   packed.resize(packedLength);
   return Header("TVXH", 34, flags | kPackedBody, size.value_or(uint32_t(inner.size())), 48) + packed;
 }
@@ -270,9 +263,8 @@ std::string SampleChunkedFile(uint32_t flags) {
   take.name.SetWide(u"Take");
   take.endFrame = 30;
   take.frameRate = 30;
-  FixTrack track{.positions = {{0, {1, 2, 3}}, {1, {4, 5, 6}}},
-                 .rotations = {{0, {0, 0, 0, 1}}},
-                 .scales = {{0, {1, 1, 1}}}};
+  FixTrack track{
+      .positions = {{0, {1, 2, 3}}, {1, {4, 5, 6}}}, .rotations = {{0, {0, 0, 0, 1}}}, .scales = {{0, {1, 1, 1}}}};
 
   std::vector<FixVertex> quad(4);
   for (int i = 0; i < 4; ++i) {
@@ -287,12 +279,11 @@ std::string SampleChunkedFile(uint32_t flags) {
   UvEdge uvEdge{};
   uvEdge.coord1 = 1;
   std::vector<UvCoord> coords = {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 1}};
-  std::string uvSets = FixCountedChunk(kTagUvSets, {FixUvSetChunk(u"Main", coords, {uvEdge}),
-                                                 FixUvSetChunk(u"Second", coords, {})});
-  std::string firstMesh = FixChunk(
-      kTagMesh, FixVertexChunk(quad, flags) + FixCountedChunk(kTagEdges, {FixEdge(edge)}) +
-                    FixPolygonChunk({FixPolygonOf({0, 1, 3, 2}, 2), FixPolygonOf({0, 1}, 1)}) +
-                    uvSets);
+  std::string uvSets =
+      FixCountedChunk(kTagUvSets, {FixUvSetChunk(u"Main", coords, {uvEdge}), FixUvSetChunk(u"Second", coords, {})});
+  std::string firstMesh =
+      FixChunk(kTagMesh, FixVertexChunk(quad, flags) + FixCountedChunk(kTagEdges, {FixEdge(edge)}) +
+                             FixPolygonChunk({FixPolygonOf({0, 1, 3, 2}, 2), FixPolygonOf({0, 1}, 1)}) + uvSets);
   std::string secondMesh =
       FixChunk(kTagMesh, FixVertexChunk(quad, flags) + FixPolygonChunk({FixPolygonOf({2, 1, 0}, 0)}));
 
@@ -303,8 +294,8 @@ std::string SampleChunkedFile(uint32_t flags) {
       FixCountedChunk(kTagLights, {FixLight(light)}),
       FixCountedChunk(kTagCameras, {FixCamera(camera)}),
       FixCountedChunk(kTagMaterials, {FixMaterial(material, {texture, entries, six})}),
-      FixCountedChunk(kTagEmbeddedFiles, {FixEmbeddedFile(u"maps\\wood.png", "PNGDATA"),
-                                          FixEmbeddedFile(u"empty.png", "")}),
+      FixCountedChunk(kTagEmbeddedFiles,
+                      {FixEmbeddedFile(u"maps\\wood.png", "PNGDATA"), FixEmbeddedFile(u"empty.png", "")}),
       FixChunk(kTagUnread, "ignored"),
       FixCountedChunk(kTagGroups, {FixGroup(group)}),
       FixCountedChunk(kTagMeshes, {firstMesh, secondMesh}),

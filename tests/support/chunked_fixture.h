@@ -60,8 +60,7 @@ std::string FixTransform(const NodeTransform& transform);
 // ---- chunks ----------------------------------------------------------------
 
 // A chunk: tag, payload length (the payload's size unless given), payload.
-std::string FixChunk(uint32_t tag, const std::string& payload,
-                     std::optional<uint32_t> length = std::nullopt);
+std::string FixChunk(uint32_t tag, const std::string& payload, std::optional<uint32_t> length = std::nullopt);
 // A chunk whose payload is a u32 count followed by records, or by inner
 // chunks for the meshes and UV-sets chunks (the count is the number of
 // pieces unless given).
@@ -70,12 +69,12 @@ std::string FixCountedChunk(uint32_t tag, const std::vector<std::string>& record
 
 // ---- records ---------------------------------------------------------------
 
-std::string FixLight(const ModelLight& light);    // name and 204 bytes
-std::string FixCamera(const ModelCamera& camera); // name and 172 bytes
-std::string FixGroup(const ModelGroup& group);    // name, reserved, parent, transform
-std::string FixBone(const ModelBone& bone);       // name, parent, transform, colour
-std::string FixEdge(const ModelEdge& edge);       // the ten fields but index
-std::string FixUvEdge(const UvEdge& edge);        // the ten fields but index
+std::string FixLight(const ModelLight& light);     // name and 204 bytes
+std::string FixCamera(const ModelCamera& camera);  // name and 172 bytes
+std::string FixGroup(const ModelGroup& group);     // name, reserved, parent, transform
+std::string FixBone(const ModelBone& bone);        // name, parent, transform, colour
+std::string FixEdge(const ModelEdge& edge);        // the ten fields but index
+std::string FixUvEdge(const UvEdge& edge);         // the ten fields but index
 std::string FixUvCoord(const UvCoord& coord);
 
 // A vertex record as the header flags ask for it.
@@ -96,10 +95,10 @@ struct FixPolygon {
   int32_t group = 0;
   int32_t material = -1;
   uint32_t reserved = 0;
-  std::vector<int32_t> vertices;     // K entries
-  std::vector<int32_t> edges;        // K entries
-  std::vector<int32_t> uvIndices;    // S * K entries, channel by channel
-  std::vector<int32_t> uvEdges;      // S * K entries
+  std::vector<int32_t> vertices;   // K entries
+  std::vector<int32_t> edges;      // K entries
+  std::vector<int32_t> uvIndices;  // S * K entries, channel by channel
+  std::vector<int32_t> uvEdges;    // S * K entries
 };
 // A polygon of the given corners with edge i on corner i and, for each of
 // channels channels, UV index (100 * channel + corner) and UV edge
@@ -127,9 +126,9 @@ struct FixLayer {
   int32_t kind = 0;
   uint32_t flags = 0;
   Vec3f layerTransform[3] = {};
-  std::vector<std::u16string> names;  // the body's texture names in order
-  std::vector<uint32_t> words;        // the body's other 4-byte fields in order
-  std::optional<uint32_t> entryCount; // kind 4: the stored entry count
+  std::vector<std::u16string> names;   // the body's texture names in order
+  std::vector<uint32_t> words;         // the body's other 4-byte fields in order
+  std::optional<uint32_t> entryCount;  // kind 4: the stored entry count
 };
 FixLayer FixLayerOf(int32_t key, int32_t kind, std::vector<std::u16string> names = {},
                     std::vector<uint32_t> words = {});
@@ -151,21 +150,20 @@ std::string FixUvSetChunk(const std::u16string& name, const std::vector<UvCoord>
 // ---- files -----------------------------------------------------------------
 
 struct ChunkedFixture {
-  uint32_t flags = 0;                     // header flags
-  std::string directory;                  // directory payload
+  uint32_t flags = 0;                       // header flags
+  std::string directory;                    // directory payload
   std::optional<uint32_t> directoryLength;  // stored length, else the payload's
-  std::vector<std::string> chunks;        // scene chunks, in order
+  std::vector<std::string> chunks;          // scene chunks, in order
   std::string magic = "TVXH";
   uint32_t version = 34;
-  std::optional<uint32_t> size;           // stored size, else the file's length
+  std::optional<uint32_t> size;  // stored size, else the file's length
 };
 std::string BuildChunkedFile(const ChunkedFixture& fixture);
 
 // Packs a whole file into a zlib stream behind a 48-byte header: magic,
 // version 34, flags | 0x10, the unpacked length (unless given) and the
 // stream offset 48.
-std::string PackChunkedFile(const std::string& inner, uint32_t flags = 0,
-                            std::optional<uint32_t> size = std::nullopt);
+std::string PackChunkedFile(const std::string& inner, uint32_t flags = 0, std::optional<uint32_t> size = std::nullopt);
 
 // A representative file with every chunk kind: lights, cameras, materials,
 // embedded files, groups, two meshes with every sub-chunk, bones,

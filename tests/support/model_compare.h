@@ -48,8 +48,7 @@ inline NodeTransform WrittenNodeTransform(Vec3f origin, Vec3f scale, Quatf rotat
 
 // Vertices: position, colour (or 1, 1, 1, 1 when colours were not written)
 // and weights (none when they were not written); normals are not stored.
-inline void ExpectSameVertices(const SceneModel& actual, const SceneModel& expected, bool colors,
-                               bool weights) {
+inline void ExpectSameVertices(const SceneModel& actual, const SceneModel& expected, bool colors, bool weights) {
   ASSERT_EQ(actual.vertexCount, expected.vertexCount);
   for (int32_t i = 0; i < expected.vertexCount; ++i) {
     SCOPED_TRACE(testing::Message() << "vertex " << i);

@@ -303,8 +303,8 @@ int WriteSceneFile(SceneFile& file, const std::u16string& path, bool old, SceneF
   return result;
 }
 
-int SaveScene(SceneFile& file, const std::u16string& temporaryPath, const std::u16string& targetPath,
-              bool old, SceneFileHeader& header, int* written) {
+int SaveScene(SceneFile& file, const std::u16string& temporaryPath, const std::u16string& targetPath, bool old,
+              SceneFileHeader& header, int* written) {
   const int w = WriteSceneFile(file, temporaryPath, old, header);
   if (written) *written = w;
   return old ? SceneFile::CompressOldVersion(header, temporaryPath.c_str(), targetPath.c_str())

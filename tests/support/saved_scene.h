@@ -41,5 +41,5 @@ int WriteSceneFile(SceneFile& file, const std::u16string& path, bool old, SceneF
 // targetPath (the packing deletes the temporary file). header is the record
 // that travels from writer to packing; the writer's result in written, the
 // packing's returned.
-int SaveScene(SceneFile& file, const std::u16string& temporaryPath, const std::u16string& targetPath,
-              bool old, SceneFileHeader& header, int* written = nullptr);
+int SaveScene(SceneFile& file, const std::u16string& temporaryPath, const std::u16string& targetPath, bool old,
+              SceneFileHeader& header, int* written = nullptr);

@@ -132,9 +132,7 @@ class Writer {
     for (const UvEdge& e : u.edges) TenFields(e);
   }
 
-  static int32_t At(const std::vector<int32_t>& v, size_t i, int32_t missing) {
-    return i < v.size() ? v[i] : missing;
-  }
+  static int32_t At(const std::vector<int32_t>& v, size_t i, int32_t missing) { return i < v.size() ? v[i] : missing; }
   static float At(const std::vector<float>& v, size_t i) { return i < v.size() ? v[i] : 0.0f; }
 
   void Polygon(const FxPolygon& p) {

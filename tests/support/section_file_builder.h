@@ -39,8 +39,8 @@ struct FxGroup {
 
 struct FxVertex {
   Vec3f position = {};
-  Vec3f normal = {};             // written when the header has flag 0x01
-  Rgba color = {1, 1, 1, 1};     // written when the header has flag 0x02
+  Vec3f normal = {};          // written when the header has flag 0x01
+  Rgba color = {1, 1, 1, 1};  // written when the header has flag 0x02
   std::vector<VertexWeight> weights;
 };
 
@@ -102,8 +102,8 @@ struct FxLayer {
   int32_t key = 1, kind = 1;
   uint32_t flags = 0;
   Vec3f layerTransform[3] = {};  // from version 31 on
-  uint32_t oldHead[2] = {};  // below 31: the two values read past
-  uint32_t bodyFlags = 0;    // below 31: the first u32 of the bodies of kinds 1 to 7
+  uint32_t oldHead[2] = {};      // below 31: the two values read past
+  uint32_t bodyFlags = 0;        // below 31: the first u32 of the bodies of kinds 1 to 7
   std::vector<std::u16string> names;
   std::vector<uint32_t> values;
   std::optional<int32_t> storedEntryCount;  // kind 4 from 31 on

@@ -111,8 +111,8 @@ TEST_F(ExportSave, EveryExportedFileReadsBackInBothVersions) {
     // Bones: every object in walk order.
     std::vector<std::u16string> bones;
     for (int32_t i = 0; i < m.boneCount; ++i) bones.emplace_back(m.bones[i].name.wide);
-    EXPECT_EQ(bones, (std::vector<std::u16string>{u"Group", u"Box", u"Floor", u"Root", u"Tip", u"Arm", u"Sun",
-                                                  u"Eye"}));
+    EXPECT_EQ(bones,
+              (std::vector<std::u16string>{u"Group", u"Box", u"Floor", u"Root", u"Tip", u"Arm", u"Sun", u"Eye"}));
     EXPECT_EQ(m.bones[4].parent, 3);
     EXPECT_NEAR(m.bones[4].transform.origin.x, 2.0f, 1e-5f);
 
@@ -130,9 +130,9 @@ TEST_F(ExportSave, EveryExportedFileReadsBackInBothVersions) {
     // Geometry: 8 + 14 + 10 vertices in world space, z mirrored.
     EXPECT_EQ(m.vertexCount, 32);
     const auto positions = Positions(m);
-    EXPECT_EQ(positions.count({2000, 0, 1000}), 1u);   // Box point 0: (-1, -1, -1) + (3, 1, 0)
-    EXPECT_EQ(positions.count({6000, 1000, 0}), 1u);   // Floor point 12: (6, 0, 0) + (0, 1, 0)
-    EXPECT_EQ(positions.count({4000, 1000, 0}), 2u);   // Floor (4, 0, 0) + (0, 1, 0) and Arm (4, 1, 0)
+    EXPECT_EQ(positions.count({2000, 0, 1000}), 1u);  // Box point 0: (-1, -1, -1) + (3, 1, 0)
+    EXPECT_EQ(positions.count({6000, 1000, 0}), 1u);  // Floor point 12: (6, 0, 0) + (0, 1, 0)
+    EXPECT_EQ(positions.count({4000, 1000, 0}), 2u);  // Floor (4, 0, 0) + (0, 1, 0) and Arm (4, 1, 0)
     int32_t polygons = 0;
     for (int32_t i = 0; i < m.meshCount; ++i) polygons += m.meshes[i].polygonCount;
     EXPECT_EQ(polygons, 16);
@@ -192,7 +192,7 @@ TEST_F(ExportSave, EveryAllocationFailureLeavesNoLeakAndAnIntactTarget) {
     EXPECT_EQ(host.Live(), held) << what;
   };
 
-  const char* kinds[] = {"memory", "string", "filename", "container", "object", "tag", "material",
+  const char* kinds[] = {"memory", "string", "filename", "container", "object", "tag",      "material",
                          "track",  "key",    "list",     "uvw",       "copy",   "resources"};
   for (const char* kind : kinds) {
     for (int n = 1;; ++n) {

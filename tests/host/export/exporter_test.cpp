@@ -161,17 +161,40 @@ TEST_F(Exporter, ConversionBranches) {
          f.Cube(u"P1", n);
          f.Cube(u"P2", n);
        },
-       "", {u"P1", u"P2"}, 0, 2},
+       "",
+       {u"P1", u"P2"},
+       0,
+       2},
       {"a polygon child of a polygon object: one conversion gives both",
-       [](ExportFixture& f) { f.Cube(u"Child", f.Cube(u"Parent")); }, "", {u"Parent", u"Child"}, 0, 1},
+       [](ExportFixture& f) { f.Cube(u"Child", f.Cube(u"Parent")); },
+       "",
+       {u"Parent", u"Child"},
+       0,
+       1},
       {"a light below a polygon object",
-       [](ExportFixture& f) { f.Obj(OBJECT_LIGHT, u"Lamp", f.Cube(u"Body")); }, "", {u"Body"}, 1, 1},
-      {"a failing command: no geometry", [](ExportFixture& f) { f.Cube(u"Child", f.Cube(u"Parent")); }, "245",
-       {}, 0, 2},
+       [](ExportFixture& f) { f.Obj(OBJECT_LIGHT, u"Lamp", f.Cube(u"Body")); },
+       "",
+       {u"Body"},
+       1,
+       1},
+      {"a failing command: no geometry",
+       [](ExportFixture& f) { f.Cube(u"Child", f.Cube(u"Parent")); },
+       "245",
+       {},
+       0,
+       2},
       {"a copy that fails: the children are walked as below a null",
-       [](ExportFixture& f) { f.Cube(u"Child", f.Cube(u"Parent")); }, "copy@1", {u"Child"}, 0, 1},
+       [](ExportFixture& f) { f.Cube(u"Child", f.Cube(u"Parent")); },
+       "copy@1",
+       {u"Child"},
+       0,
+       1},
       {"joints and skins are passed over, their polygon children converted",
-       [](ExportFixture& f) { f.Cube(u"Skinned", f.Obj(OBJECT_JOINT, u"Root")); }, "", {u"Skinned"}, 0, 1},
+       [](ExportFixture& f) { f.Cube(u"Skinned", f.Obj(OBJECT_JOINT, u"Root")); },
+       "",
+       {u"Skinned"},
+       0,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -263,23 +286,31 @@ TEST_F(Exporter, TextureTagMaterialsAndGeneratedUvs) {
   // corner of strip polygon j is point 2j at x = j.
   const Case cases[] = {
       {"UVW projection, no restriction: every polygon, no UVs generated",
-       [](ExportFixture& f, Node* o, Node* m1, Node*) { f.TextureTag(o, m1, 6); }, {0, 0, 0, 0, 0, 0, 0, 0, 0},
-       {u"Red"}, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+       [](ExportFixture& f, Node* o, Node* m1, Node*) { f.TextureTag(o, m1, 6); },
+       {0, 0, 0, 0, 0, 0, 0, 0, 0},
+       {u"Red"},
+       {0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"the same with a UVW tag: set 0 from the tag",
        [](ExportFixture& f, Node* o, Node* m1, Node*) {
          f.TextureTag(o, m1, 6);
          f.UvwTag(o, 9, 100);
        },
-       {0, 0, 0, 0, 0, 0, 0, 0, 0}, {u"Red"}, {100, 101, 102, 103, 104, 105, 106, 107, 108}},
+       {0, 0, 0, 0, 0, 0, 0, 0, 0},
+       {u"Red"},
+       {100, 101, 102, 103, 104, 105, 106, 107, 108}},
       {"two unrestricted tags: the second decides, two references in tag order",
        [](ExportFixture& f, Node* o, Node* m1, Node* m2) {
          f.TextureTag(o, m1, 6);
          f.TextureTag(o, m2, 6);
        },
-       {1, 1, 1, 1, 1, 1, 1, 1, 1}, {u"Red", u"Blue"}, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+       {1, 1, 1, 1, 1, 1, 1, 1, 1},
+       {u"Red", u"Blue"},
+       {0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"unrestricted, another projection: UVs generated for all",
-       [](ExportFixture& f, Node* o, Node* m1, Node*) { f.TextureTag(o, m1, 3); }, {0, 0, 0, 0, 0, 0, 0, 0, 0},
-       {u"Red"}, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+       [](ExportFixture& f, Node* o, Node* m1, Node*) { f.TextureTag(o, m1, 3); },
+       {0, 0, 0, 0, 0, 0, 0, 0, 0},
+       {u"Red"},
+       {0, 1, 2, 3, 4, 5, 6, 7, 8}},
       {"restricted to polygons 2 to 4 and 7: material and generated UVs there only",
        [](ExportFixture& f, Node* o, Node* m1, Node* m2) {
          f.TextureTag(o, m2, 6);
@@ -287,29 +318,39 @@ TEST_F(Exporter, TextureTagMaterialsAndGeneratedUvs) {
          f.SelectionTag(o, u"Part", {2, 3, 4, 7});
          f.TextureTag(o, m1, 3, u"Part");
        },
-       {1, 1, 0, 0, 0, 1, 1, 0, 1}, {u"Blue", u"Red"}, {0, 0, 2, 3, 4, 0, 0, 7, 0}},
+       {1, 1, 0, 0, 0, 1, 1, 0, 1},
+       {u"Blue", u"Red"},
+       {0, 0, 2, 3, 4, 0, 0, 7, 0}},
       {"restricted with UVW projection: no UVs generated",
        [](ExportFixture& f, Node* o, Node* m1, Node*) {
          f.SelectionTag(o, u"Part", {1});
          f.TextureTag(o, m1, 6, u"Part");
        },
-       {-1, 0, -1, -1, -1, -1, -1, -1, -1}, {u"Red"}, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+       {-1, 0, -1, -1, -1, -1, -1, -1, -1},
+       {u"Red"},
+       {0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"a restriction naming no selection tag assigns nothing",
        [](ExportFixture& f, Node* o, Node* m1, Node*) {
          f.SelectionTag(o, u"Part", {1});
          f.TextureTag(o, m1, 3, u"Missing");
        },
-       {-1, -1, -1, -1, -1, -1, -1, -1, -1}, {u"Red"}, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+       {-1, -1, -1, -1, -1, -1, -1, -1, -1},
+       {u"Red"},
+       {0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"the first of two selection tags of one name",
        [](ExportFixture& f, Node* o, Node* m1, Node*) {
          f.SelectionTag(o, u"Part", {5});
          f.SelectionTag(o, u"Part", {1});
          f.TextureTag(o, m1, 6, u"Part");
        },
-       {-1, -1, -1, -1, -1, 0, -1, -1, -1}, {u"Red"}, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+       {-1, -1, -1, -1, -1, 0, -1, -1, -1},
+       {u"Red"},
+       {0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"a texture tag without material counts but assigns nothing",
        [](ExportFixture& f, Node* o, Node*, Node*) { f.TextureTag(o, nullptr, 6); },
-       {-1, -1, -1, -1, -1, -1, -1, -1, -1}, {}, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+       {-1, -1, -1, -1, -1, -1, -1, -1, -1},
+       {},
+       {0, 0, 0, 0, 0, 0, 0, 0, 0}},
   };
   Node* m1 = Material(MATERIAL_STANDARD, u"Red");
   Node* m2 = Material(MATERIAL_STANDARD, u"Blue");
@@ -358,7 +399,7 @@ TEST_F(Exporter, TheAncestorRuleLooksOnlyWithinTheConversionResult) {
   ExportedScene s;
   ASSERT_EQ(Export(s.file), 1);
   ASSERT_EQ(MeshNames(s.model()), (std::vector<std::u16string>{u"Top", u"Child", u"Middle", u"Own", u"OwnChild",
-                                                                u"Empty", u"EmptyChild", u"Deep", u"Alone"}));
+                                                               u"Empty", u"EmptyChild", u"Deep", u"Alone"}));
   EXPECT_EQ(PolygonMaterials(s.model().meshes[1]), (std::vector<int32_t>{1, 1}));
   EXPECT_EQ(s.model().meshes[1].materialRefCount, 0);
   const int32_t expected[] = {1, 1, 1, 0, 0, -1, -1, 1, -1};
@@ -416,7 +457,8 @@ TEST_F(Exporter, MaterialsWithTheirLayers) {
          Channel(m, CHANNEL_NORMAL, true, u"n.png");
          return m;
        },
-       {0.5f, 0.25f, 0.125f, 1}, {{0, u"c.png", 0x10001}, {2, u"n.png", 0x10003}}},
+       {0.5f, 0.25f, 0.125f, 1},
+       {{0, u"c.png", 0x10001}, {2, u"n.png", 0x10003}}},
       {"bump and normal: the normal texture only",
        [&](ExportFixture& f) {
          Node* m = f.Material(MATERIAL_STANDARD, u"BumpNormal");
@@ -424,7 +466,8 @@ TEST_F(Exporter, MaterialsWithTheirLayers) {
          Channel(m, CHANNEL_NORMAL, true, u"n.png");
          return m;
        },
-       {0, 0, 0, 1}, {{2, u"n.png", 0x10003}}},
+       {0, 0, 0, 1},
+       {{2, u"n.png", 0x10003}}},
       {"every channel: colour, alpha, bump, specular colour in their slots",
        [&](ExportFixture& f) {
          Node* m = f.Material(MATERIAL_STANDARD, u"All");
@@ -443,9 +486,12 @@ TEST_F(Exporter, MaterialsWithTheirLayers) {
          Channel(m, CHANNEL_ALPHA, false, u"a.png");
          return m;
        },
-       {1, 1, 1, 1}, {}},
+       {1, 1, 1, 1},
+       {}},
       {"another material type: name, key and white",
-       [&](ExportFixture& f) { return f.Material(5800, u"Other"); }, {1, 1, 1, 1}, {}},
+       [&](ExportFixture& f) { return f.Material(5800, u"Other"); },
+       {1, 1, 1, 1},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -514,8 +560,8 @@ TEST_F(Exporter, LightKindsAndConeAngles) {
     EXPECT_EQ(std::u16string(l.name.wide), u"Lamp");
     EXPECT_EQ(l.transform.origin.z, -3.0f);
     const NodeTransform& t = l.transform;
-    for (float v : {t.xAxis.x, t.xAxis.y, t.xAxis.z, t.yAxis.x, t.yAxis.y, t.yAxis.z, t.zAxis.x, t.zAxis.y,
-                    t.zAxis.z, t.rotation.x, t.rotation.y, t.rotation.z, t.rotation.w})
+    for (float v : {t.xAxis.x, t.xAxis.y, t.xAxis.z, t.yAxis.x, t.yAxis.y, t.yAxis.z, t.zAxis.x, t.zAxis.y, t.zAxis.z,
+                    t.rotation.x, t.rotation.y, t.rotation.z, t.rotation.w})
       EXPECT_EQ(v, 0.0f);
   }
 }

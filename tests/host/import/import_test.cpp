@@ -386,8 +386,8 @@ TEST_F(Importer, ASkinnedSceneGivesOneMergedObjectWithSkinAndWeights) {
   EXPECT_EQ(mesh->name, u"TVX_Skinned_Mesh");
   EXPECT_EQ(TagOf(mesh, TAG_POLYGON)->polygons.size(), 2u) << "the polygons of both groups";
   EXPECT_EQ(Types(Children(mesh)), std::vector<Int32>{OBJECT_SKIN});
-  EXPECT_EQ(Types(Tags(mesh)), (std::vector<Int32>{TAG_WEIGHTS, TAG_POINT, TAG_POLYGON, TAG_PHONG, TAG_TEXTURE,
-                                                   TAG_UVW, TAG_UVW}));
+  EXPECT_EQ(Types(Tags(mesh)),
+            (std::vector<Int32>{TAG_WEIGHTS, TAG_POINT, TAG_POLYGON, TAG_PHONG, TAG_TEXTURE, TAG_UVW, TAG_UVW}));
 
   Node* root = Find(doc, u"Root");
   Node* child = Find(doc, u"Child");
@@ -442,7 +442,12 @@ TEST_F(Importer, JointsFollowTheBoneHierarchyFromTheRoots) {
   FxScene s = Scene({}, {});
   s.meshes.clear();
   // A child before its parent, a parent -2, a bone that is its own parent.
-  s.bones = {Bone(u"C3", 1), Bone(u"R0", -1), Bone(u"C1", 1), Bone(u"C2", 2), Bone(u"Lost", -2), Bone(u"Self", 5),
+  s.bones = {Bone(u"C3", 1),
+             Bone(u"R0", -1),
+             Bone(u"C1", 1),
+             Bone(u"C2", 2),
+             Bone(u"Lost", -2),
+             Bone(u"Self", 5),
              Bone(u"R1", -1, {0, 0, 0}, {0, 0, 0.70710678f, 0.70710678f})};
   Node* doc = Import(s);
   // Walk order: each object before its children, siblings in insertion
@@ -463,7 +468,7 @@ TEST_F(Importer, JointsFollowTheBoneHierarchyFromTheRoots) {
 
 // The values of the three tracks of a kind, key by key.
 std::vector<std::array<double, 3>> TrackValues(const Node* joint, Int32 kind, std::vector<double>* frames = nullptr,
-                                              Int32 fps = 30) {
+                                               Int32 fps = 30) {
   std::vector<std::array<double, 3>> out;
   std::vector<const Node*> tracks;
   for (const Node* t : ImportFixture::Tracks(joint))
@@ -471,7 +476,8 @@ std::vector<std::array<double, 3>> TrackValues(const Node* joint, Int32 kind, st
   if (tracks.size() != 3) return out;
   for (size_t k = 0; k < tracks[0]->curve->keys.size(); ++k) {
     std::array<double, 3> v{};
-    for (int c = 0; c < 3; ++c) v[size_t(c)] = k < tracks[size_t(c)]->curve->keys.size() ? tracks[size_t(c)]->curve->keys[k]->value : NAN;
+    for (int c = 0; c < 3; ++c)
+      v[size_t(c)] = k < tracks[size_t(c)]->curve->keys.size() ? tracks[size_t(c)]->curve->keys[k]->value : NAN;
     out.push_back(v);
     if (frames) frames->push_back(DocumentTimeFrame(tracks[0]->curve->keys[k]->time, fps));
   }

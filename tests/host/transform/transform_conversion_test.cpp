@@ -38,9 +38,9 @@ NodeTransform Marked() {
   for (int i = 0; i < 4; ++i) {
     if (std::fabs(ev[i]->x - av[i]->x) > tol || std::fabs(ev[i]->y - av[i]->y) > tol ||
         std::fabs(ev[i]->z - av[i]->z) > tol) {
-      return ::testing::AssertionFailure() << names[i] << ": expected (" << ev[i]->x << ", " << ev[i]->y << ", "
-                                           << ev[i]->z << "), got (" << av[i]->x << ", " << av[i]->y << ", "
-                                           << av[i]->z << ")";
+      return ::testing::AssertionFailure()
+             << names[i] << ": expected (" << ev[i]->x << ", " << ev[i]->y << ", " << ev[i]->z << "), got (" << av[i]->x
+             << ", " << av[i]->y << ", " << av[i]->z << ")";
     }
   }
   return ::testing::AssertionSuccess();
@@ -57,16 +57,30 @@ struct BoneCase {
 
 const BoneCase kBoneCases[] = {
     {"identity: both z values become negated zeros",
-     {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 0, -0.0f}, {1, 1, 1}, {0, 0, -0.0f, 1}, true},
-    {"offset: z negated",
-     {{1, 2, 3}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 2, -3}, {1, 1, 1}, {0, 0, -0.0f, 1}, true},
+     {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+     {0, 0, -0.0f},
+     {1, 1, 1},
+     {0, 0, -0.0f, 1},
+     true},
+    {"offset: z negated", {{1, 2, 3}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 2, -3}, {1, 1, 1}, {0, 0, -0.0f, 1}, true},
     {"quarter turn about z: the quaternion's z negated",
-     {{0, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}, {0, 0, -0.0f}, {1, 1, 1}, {0, 0, kHalfRoot2, kHalfRoot2},
+     {{0, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}},
+     {0, 0, -0.0f},
+     {1, 1, 1},
+     {0, 0, kHalfRoot2, kHalfRoot2},
      false},
     {"mirrored frame: all three scales negated together",
-     {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, {0, 0, -0.0f}, {-1, -1, -1}, {0, 0, -1, 0}, false},
+     {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}},
+     {0, 0, -0.0f},
+     {-1, -1, -1},
+     {0, 0, -1, 0},
+     false},
     {"uniform scale with a turn",
-     {{4, -5, 6}, {0, 2, 0}, {-2, 0, 0}, {0, 0, 2}}, {4, -5, -6}, {2, 2, 2}, {0, 0, kHalfRoot2, kHalfRoot2}, false},
+     {{4, -5, 6}, {0, 2, 0}, {-2, 0, 0}, {0, 0, 2}},
+     {4, -5, -6},
+     {2, 2, 2},
+     {0, 0, kHalfRoot2, kHalfRoot2},
+     false},
 };
 
 TEST(TransformConversion, HostMatrixToBoneTransformAndBack) {
