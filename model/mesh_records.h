@@ -111,11 +111,11 @@ struct ModelPolygon {
   int32_t material;  // index into the scene's materials, -1 none
   uint32_t reserved;
   int32_t cornerCount;
+  int32_t uvChannelCount;  // beside cornerCount: no padding after either
   int32_t* cornerVertices;
   int32_t* cornerEdges;      // edge from this corner to the next
   int32_t* cornerColors;     // indices into the mesh's colors, -1 none
   int32_t* cornerEdgeFlags;  // flags of the edge from this corner to the next
-  int32_t uvChannelCount;
   PolygonUvChannel* uvChannels;
 
   // Gives the polygon max(n, 3) corners: vertex, edge and colour indices -1,
@@ -138,6 +138,9 @@ struct ModelPolygon {
   // Nothing for fewer than 3 corners.
   void ReverseWinding();
 };
+// A large load holds millions of polygons: the record has no padding
+// (64 bytes with 8-byte pointers).
+static_assert(sizeof(ModelPolygon) == 6 * sizeof(int32_t) + 5 * sizeof(void*));
 
 // The model memory a stored polygon of n corners (n > 0) comes to after
 // reading and the clean-up, for the counting pass's plan: its record, its
