@@ -115,12 +115,15 @@ void KeyValues(TrackKind kind, const ModelBone& bone, const AnimTrack& track, in
     out[2] = double(key.z);
   } else {
     const Quatf key = track.rotationKeys ? track.rotationKeys[i].rotation : Quatf{0, 0, 0, 1};
-    Quatf q;
-    QuatMultiply(bone.transform.rotation, key, q);
-    Vec3f e;
-    QuatToEulerXYZ(q, e);
-    const Matrix m = MatrixMultiply(MatrixMultiply(MatrixRotationZ(-double(e.z)), MatrixRotationY(double(e.y))),
-                                    MatrixRotationX(double(e.x)));
+    // The key's rotation followed by the bind rotation, turned into a host
+    // matrix as the joint's own local matrix is, and read back as the
+    // host's HPB angles: a track then turns the joint by the same rotation
+    // its matrix holds, whichever way the host's axis rotations turn.
+    NodeTransform t;
+    t.Reset();
+    QuatMultiply(bone.transform.rotation, key, t.rotation);
+    Matrix m{};
+    TransformToMatrix(t, m);
     const Vector hpb = MatrixToRotation(m, ROTATIONORDER_HPB);
     out[0] = hpb.x;
     out[1] = hpb.y;

@@ -173,6 +173,9 @@ void ExpectNear(const Vector& a, const Vector& b, double tolerance, const std::s
   EXPECT_NEAR(a.z, b.z, tolerance) << what;
 }
 
+// The component of a vector that track component 1000, 1001 or 1002 holds.
+double Component(const Vector& v, Int32 component) { return component == 1000 ? v.x : component == 1001 ? v.y : v.z; }
+
 const Node* TagOf(const Node* o, Int32 type, int nr = 0) {
   for (const Node* t = o->firstTag; t; t = t->next)
     if (t->type == type && nr-- == 0) return t;
@@ -480,27 +483,78 @@ TEST_F(RoundTrip, AnimatedSkinnedDocumentComesBackMerged) {
   EXPECT_EQ(standin::DocumentFps(back), 30);
   const DocumentTime end = standin::DocumentTimeParameter(back, DOCUMENT_MAXTIME);
   EXPECT_NEAR(end.numerator / end.denominator, 29.0 / 30, 1e-9) << "kLastFrame";
-  const Node* hip = Named(back, OBJECT_JOINT, u"Hip");
-  ASSERT_NE(hip, nullptr);
-  int tracks = 0;
-  for (const Node* t = hip->firstTrack; t; t = t->next, ++tracks) {
-    const std::vector<standin::KeyHandle*>& keys = t->curve->keys;
-    ASSERT_EQ(keys.size(), 29u) << "kLastFrame";
-    for (size_t f = 0; f < keys.size(); ++f) {
-      EXPECT_NEAR(keys[f]->time.numerator / keys[f]->time.denominator, f / 30.0, 1e-9);
+  // The hip moves along x from 0 to 2 and turns its heading from 0 to 0.5;
+  // the knee below it bends, its pitch from 0 to -0.8. Both keep scale 1.
+  struct Motion {
+    const char16_t* joint;
+    Vector position, positionPerSecond, rotationPerSecond;
+  } motions[] = {
+      {u"Hip", {0, 4, -2}, {2, 0, 0}, {0.5, 0, 0}},
+      {u"Knee", {0, -1.5, 0}, {0, 0, 0}, {0, -0.8, 0}},
+  };
+  for (const Motion& m : motions) {
+    SCOPED_TRACE(Utf8(m.joint));
+    const Node* joint = Named(back, OBJECT_JOINT, m.joint);
+    ASSERT_NE(joint, nullptr);
+    int tracks = 0;
+    for (const Node* t = joint->firstTrack; t; t = t->next, ++tracks) {
+      const std::vector<standin::KeyHandle*>& keys = t->curve->keys;
+      ASSERT_EQ(keys.size(), 29u) << "kLastFrame";
       const Int32 kind = t->trackId.level[0].id, component = t->trackId.level[1].id;
-      // The hip moves along x from 0 to 2 and stands at (0, 4, -2); its
-      // scale stays 1. (Rotation tracks: see the report of the rotation
-      // conversion; their values are not compared here.)
-      if (kind == 903) {
-        const double want = component == 1000 ? 2.0 * f / 30 : component == 1001 ? 4.0 : -2.0;
-        EXPECT_NEAR(keys[f]->value, want, 1e-5) << "position " << component << " frame " << f;
-      } else if (kind == 905) {
-        EXPECT_NEAR(keys[f]->value, 1.0, 1e-6) << "scale " << component << " frame " << f;
+      for (size_t f = 0; f < keys.size(); ++f) {
+        const double seconds = f / 30.0;
+        EXPECT_NEAR(keys[f]->time.numerator / keys[f]->time.denominator, seconds, 1e-9);
+        const double want = kind == 903
+                                ? Component(m.position, component) + Component(m.positionPerSecond, component) * seconds
+                            : kind == 904 ? Component(m.rotationPerSecond, component) * seconds
+                                          : 1.0;
+        EXPECT_NEAR(keys[f]->value, want, 1e-5) << "track " << kind << ", " << component << " frame " << f;
       }
     }
+    EXPECT_EQ(tracks, 9);
   }
-  EXPECT_EQ(tracks, 9);
+}
+
+// A null held turned by its rotation tracks comes back as a joint whose
+// tracks hold the same angles as its matrix.
+TEST_F(RoundTrip, RotationTracksComeBackWithTheirAnglesAndSigns) {
+  const char* text = R"({
+    "format": "quillbridge-document", "version": 1,
+    "document": {"time": [0.0, 1.0], "fps": 30, "minTime": [0.0, 1.0], "maxTime": [1.0, 1.0], "data": {}},
+    "materials": [],
+    "objects": [{"type": 5140, "name": "Arm", "id": 0,
+      "local": [0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1], "global": [0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1],
+      "data": {}, "tags": [], "children": [], "tracks": [
+        {"id": [[904, 23, 0], [1000, 19, 0]],
+         "keys": [{"time": [0.0, 1.0], "value": 0.5}, {"time": [1.0, 1.0], "value": 0.5}]},
+        {"id": [[904, 23, 0], [1001, 19, 0]],
+         "keys": [{"time": [0.0, 1.0], "value": 0.3}, {"time": [1.0, 1.0], "value": 0.3}]},
+        {"id": [[904, 23, 0], [1002, 19, 0]],
+         "keys": [{"time": [0.0, 1.0], "value": 0.2}, {"time": [1.0, 1.0], "value": 0.2}]}
+      ]}]})";
+  std::string error;
+  Node* original = standin::ReadDocumentJson(host.arena(), text, &error);
+  ASSERT_NE(original, nullptr) << error;
+  const Vector hpb{0.5, 0.3, 0.2};
+  original->firstObject->ml = standin::HpbToMatrix(hpb);
+  const Node* back = Open(Save(original, u"arm.tvx"));
+
+  const Node* arm = Named(back, OBJECT_JOINT, u"Arm");
+  ASSERT_NE(arm, nullptr) << "kEveryObjectABone";
+  const Matrix bind = standin::HpbToMatrix(hpb);
+  ExpectNear(arm->ml.v1, bind.v1, 1e-6, "X axis");
+  ExpectNear(arm->ml.v2, bind.v2, 1e-6, "Y axis");
+  ExpectNear(arm->ml.v3, bind.v3, 1e-6, "Z axis");
+  int rotationTracks = 0;
+  for (const Node* t = arm->firstTrack; t; t = t->next) {
+    if (t->trackId.level[0].id != 904) continue;
+    ++rotationTracks;
+    const Int32 component = t->trackId.level[1].id;
+    ASSERT_EQ(t->curve->keys.size(), 29u) << "kLastFrame";
+    for (const standin::KeyHandle* key : t->curve->keys)
+      EXPECT_NEAR(key->value, Component(hpb, component), 1e-6) << "component " << component;
+  }
+  EXPECT_EQ(rotationTracks, 3);
 }
 
 // ---- file -> document -> file -> document ----------------------------------------------

@@ -7,6 +7,8 @@
 #include <limits>
 #include <set>
 
+#include "host/transform/transform_conversion.h"
+#include "standin/host_math.h"
 #include "tests/host/import/import_fixture.h"
 
 namespace {
@@ -516,11 +518,67 @@ TEST_F(Importer, TracksGetOneKeyPerFrameFromTheDocumentsFirstFrame) {
   EXPECT_EQ(scales[0], (std::array<double, 3>{2, 2, 2})) << "the bone's scale is not applied";
   const auto rotations = TrackValues(joint, 904);
   ASSERT_EQ(rotations.size(), positions.size());
-  EXPECT_NEAR(std::fabs(rotations[0][0]) + std::fabs(rotations[0][1]), 0.0, 1e-6);
-  EXPECT_NEAR(std::fabs(rotations[0][2]), 1.5707963, 1e-5) << "a quarter turn, as a bank angle";
+  EXPECT_NEAR(rotations[0][0], 0.0, 1e-6);
+  EXPECT_NEAR(rotations[0][1], 0.0, 1e-6);
+  EXPECT_NEAR(rotations[0][2], 1.5707963, 1e-5) << "a quarter turn, as a bank angle";
   const auto still3 = TrackValues(Find(doc, u"Still"), 904);
   ASSERT_FALSE(still3.empty());
   EXPECT_EQ(still3[0], (std::array<double, 3>{0, 0, 0}));
+}
+
+// A joint whose rotation keys hold still: played at its first key, the
+// tracks put it where its own matrix does, turned the same way.
+TEST_F(Importer, RotationTracksOfIdentityKeysHoldTheJointAtItsBindMatrix) {
+  struct Case {
+    const char* what;
+    Vector hpb;  // the bind rotation in the host
+  } cases[] = {
+      {"about X", {0, 0.7, 0}},
+      {"about Y", {0.7, 0, 0}},
+      {"about Z", {0, 0, 0.7}},
+      {"about -Z", {0, 0, -0.7}},
+      {"past a quarter turn", {2.5, 0, 0}},
+      {"mixed", {0.5, 0.3, 0.2}},
+      {"mixed, negative", {-1.2, -0.4, 2.0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Matrix bind = standin::HpbToMatrix(c.hpb);
+    bind.off = {1, 2, -3};
+    NodeTransform t;
+    t.Reset();
+    MatrixToTransform(bind, t);
+    FxScene s = Scene({}, {});
+    s.meshes.clear();
+    s.bones = {Bone(u"Arm", -1, t.origin, t.rotation)};
+    FxAnimation a;
+    FxTrack still;
+    still.positions = {{0, {0, 0, 0}}, {0.1f, {0, 0, 0}}};
+    still.rotations = {{0, {0, 0, 0, 1}}, {0.1f, {0, 0, 0, 1}}};
+    still.scales = {{0, {1, 1, 1}}, {0.1f, {1, 1, 1}}};
+    a.tracks = {still};
+    s.animations = {a};
+    Node* doc = Import(s);
+    Node* joint = Find(doc, u"Arm");
+    ASSERT_NE(joint, nullptr);
+    const auto rotations = TrackValues(joint, 904);
+    ASSERT_FALSE(rotations.empty());
+    EXPECT_NEAR(rotations[0][0], c.hpb.x, 1e-5);
+    EXPECT_NEAR(rotations[0][1], c.hpb.y, 1e-5);
+    EXPECT_NEAR(rotations[0][2], c.hpb.z, 1e-5);
+
+    standin::Value time;
+    time.type = DTYPE_TIME;
+    time.time = Tracks(joint).front()->curve->keys.front()->time;
+    doc->data->values[DOCUMENT_TIME] = time;
+    standin::EvaluateDocument(doc);
+    for (Vector Matrix::*part : {&Matrix::off, &Matrix::v1, &Matrix::v2, &Matrix::v3}) {
+      const Vector got = joint->ml.*part, want = bind.*part;
+      EXPECT_NEAR(got.x, want.x, 1e-5);
+      EXPECT_NEAR(got.y, want.y, 1e-5);
+      EXPECT_NEAR(got.z, want.z, 1e-5);
+    }
+  }
 }
 
 // ---- options ------------------------------------------------------------------------------
