@@ -10,6 +10,7 @@ namespace {
 
 int g_failCountdown = 0;
 uint64_t g_allocatedBytes = 0;
+uint64_t g_allocationFailures = 0;
 uint64_t g_heldBytes = 0;
 
 // Every ModelAllocate block starts with its charge; the caller's bytes follow.
@@ -73,6 +74,7 @@ BlockHeader* HeaderOf(const void* items) {
 void* NewBlock(int32_t capacity, size_t elementSize) {
   if (capacity <= 0 || elementSize == 0) return nullptr;
   if (size_t(capacity) > (std::numeric_limits<size_t>::max() - kHeaderBytes) / elementSize) {
+    ++g_allocationFailures;
     return nullptr;
   }
   char* raw = static_cast<char*>(ModelAllocate(kHeaderBytes + size_t(capacity) * elementSize));
@@ -204,7 +206,10 @@ uint64_t ModelBlockCharge(uint64_t bytes) {
 
 uint64_t ModelHeldBytes() { return g_heldBytes; }
 
-void* ModelAllocate(size_t bytes) {
+namespace {
+
+// ModelAllocate without the count of failures.
+void* AllocateBlock(size_t bytes) {
   if (g_failCountdown > 0 && --g_failCountdown == 0) return nullptr;
   if (bytes > std::numeric_limits<size_t>::max() - 64) return nullptr;
   const uint64_t charge = ModelBlockCharge(bytes ? bytes : 1);
@@ -216,6 +221,14 @@ void* ModelAllocate(size_t bytes) {
   g_allocatedBytes += bytes;
   g_heldBytes += charge;
   return raw + kSizeRecordBytes;
+}
+
+}  // namespace
+
+void* ModelAllocate(size_t bytes) {
+  void* block = AllocateBlock(bytes);
+  if (!block) ++g_allocationFailures;
+  return block;
 }
 
 void ModelRelease(void* block) {
@@ -249,6 +262,8 @@ int ModelBudgetPlan(uint64_t bytes) {
 void ClearModelBudgetPlan() { g_budget.plan = 0; }
 
 uint64_t ModelAllocatedBytes() { return g_allocatedBytes; }
+
+uint64_t ModelAllocationFailures() { return g_allocationFailures; }
 
 void FailNthModelAllocation(int n) { g_failCountdown = n > 0 ? n : 0; }
 

@@ -55,6 +55,13 @@ uint64_t ModelHeldBytes();
 // (releases are not subtracted).
 uint64_t ModelAllocatedBytes();
 
+// Model allocations that answered null since the process started: memory
+// that could not be had, a block the open budget refused, a size that cannot
+// be represented, the test seam's failure. A caller whose steps go on past a
+// failed allocation compares two readings to tell that one failed between
+// them.
+uint64_t ModelAllocationFailures();
+
 // ---- the budget of one load -----------------------------------------------
 //
 // While a budget is open, the model blocks allocated since it opened may hold

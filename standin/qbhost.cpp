@@ -166,11 +166,14 @@ int Import(Host& host, const Settings& s) {
   if (answer != FILEERROR_NONE) {
     // The plug-in's reader cannot be asked from here: the same reader,
     // linked into qbhost, reads the file again and names the check that
-    // refuses it (nothing when it reads it, as when an injected fault failed
-    // the import).
+    // refuses it. When it reads the file, what failed came after the reading
+    // or from the host (an import that ran out of memory or budget, an
+    // injected fault); the plug-in's debug log names it.
     std::string message = "import of " + s.input + " failed: the filter answered " + FileErrorName(answer);
     const std::string refusal = DescribeRefusal(path);
-    if (!refusal.empty()) message += "; the reader refuses the file: " + refusal;
+    message += refusal.empty() ? "; the reader reads the file: the plug-in's debug log (QUILLBRIDGE_DEBUG_LOG) tells "
+                                 "what failed"
+                               : "; the reader refuses the file: " + refusal;
     return Error(1, message);
   }
   // The JSON of a large scene is many times the size of the scene file: it

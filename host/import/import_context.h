@@ -49,8 +49,22 @@ struct MeshBuildRecord {
   char16_t name[kNameCapacity];
 };
 
-// The build arrays of one import. Every count matches its array: an absent
-// array has count 0.
+// What the document held when the import began, so that a failed import can
+// take back what it inserted. Every object the import puts at the top level
+// and every material it makes goes in front of the first ones of that moment,
+// so the two first nodes and the time settings are all it takes.
+struct DocumentMark {
+  BaseObject* firstObject = nullptr;
+  BaseMaterial* firstMaterial = nullptr;
+  bool timeSet = false;  // the import set the document's time
+  Int32 fps = 0;
+  DocumentTime time{};
+  DocumentTime minTime{};
+  DocumentTime maxTime{};
+};
+
+// The state of one import. Every count matches its array: an absent array
+// has count 0.
 struct ImportContext {
   SceneFile* file = nullptr;
   BaseDocument* doc = nullptr;
@@ -58,6 +72,8 @@ struct ImportContext {
   BoneBuildRecord* bones = nullptr;
   int32_t meshCount = 0;
   MeshBuildRecord* meshes = nullptr;
+  DocumentMark mark;
+  uint64_t allocationFailuresAtStart = 0;  // ModelAllocationFailures when the import began
 
   ImportContext() = default;
   ImportContext(const ImportContext&) = delete;
@@ -101,8 +117,20 @@ bool ElementBytes(int64_t n, size_t size, size_t& bytes);
 // ---- the steps --------------------------------------------------------------------
 
 // The importer's road (ImportDocument calls it): 0 when the path or the
-// document is missing, else 1 whatever the steps found.
+// document is missing; 0 when a model allocation of the import failed or the
+// open load budget refused one, after taking back what the import inserted
+// (the document then holds what it held before) and writing the reason to
+// the debug log; else 1, also when the host refused some of its objects,
+// tags, materials, tracks or keys.
 int32_t ImportScene(SceneFile& file, const char16_t* path, BaseDocument* doc);
+
+// Notes the document's first object and material and its time settings.
+void MarkDocument(ImportContext& context);
+// Takes back what the import inserted in front of the marked first object
+// and material (objects with their tags, tracks and children, deepest
+// first), and restores the time settings when the import set them. Nothing
+// is removed from a list in which the marked node is no longer found.
+void TakeBackImport(ImportContext& context);
 
 // The document's frame rate and time range from the first animation, with
 // int32 conversions that saturate (NaN gives 0) and a rate that is not a

@@ -313,3 +313,46 @@ TEST(ModelBudget, PlanAddsUpUntilCleared) {
   ModelRelease(held);
   CloseModelBudget();
 }
+
+// Every way a model allocation can answer null adds one failure; blocks that
+// are given add none.
+TEST(ModelBlocks, EveryNullAnswerCountsAsAFailure) {
+  struct Case {
+    const char* what;
+    uint64_t failures;
+    void (*run)();
+  };
+  const Case cases[] = {
+      {"blocks given", 0,
+       [] {
+         ModelRelease(ModelAllocate(0));
+         ModelRelease(ModelAllocate(100));
+         ArrayBlockRelease(ArrayBlockAllocate(4, sizeof(Item)));
+       }},
+      {"the seam's failure", 1,
+       [] {
+         FailAllocation fail(2);
+         ModelRelease(ModelAllocate(8));
+         EXPECT_EQ(ModelAllocate(8), nullptr);
+         ModelRelease(ModelAllocate(8));
+       }},
+      {"the budget's refusal", 2,
+       [] {
+         ASSERT_EQ(OpenModelBudget(1024), 1);
+         EXPECT_EQ(ModelAllocate(2000), nullptr);
+         EXPECT_EQ(ArrayBlockAllocate(100, sizeof(Item)), nullptr);
+         EXPECT_EQ(ModelBudgetPlan(uint64_t(1) << 40), 0) << "a refused plan is no allocation";
+         CloseModelBudget();
+       }},
+      {"sizes that cannot be represented", 2,
+       [] {
+         EXPECT_EQ(ModelAllocate(SIZE_MAX), nullptr);
+         EXPECT_EQ(ArrayBlockAllocate(INT32_MAX, SIZE_MAX / 4), nullptr);
+       }},
+  };
+  for (const Case& c : cases) {
+    const uint64_t before = ModelAllocationFailures();
+    c.run();
+    EXPECT_EQ(ModelAllocationFailures() - before, c.failures) << c.what;
+  }
+}

@@ -1,14 +1,17 @@
 // Faults of the importer, each with the smallest scene that shows it, and a
 // run of every allocation the import makes failing in turn (the stand-in
 // host's allocation kinds and the model's allocation seam): no crash, no
-// leak, Load answers, and the document holds only whole objects.
+// leak, Load answers, the document holds only whole objects, and a load that
+// fails leaves it as it was.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "common/debug_log.h"
 #include "host/import/import_context.h"
+#include "standin/outline.h"
 #include "standin/scene.h"
 #include "tests/host/import/import_fixture.h"
 #include "tests/support/alloc_failure.h"
@@ -93,6 +96,38 @@ TEST_F(ImportFaults, AChainOfAHundredThousandBonesGetsItsJointsWithoutDeepCalls)
   int depth = 0;
   for (const Node* n = last; (n = standin::ParentObject(n));) ++depth;
   EXPECT_EQ(depth, kBones - 1);
+}
+
+// An import that fails after making the joints of a long chain takes them
+// back without going down the chain one call deeper per joint, and leaves
+// the document as it was.
+TEST_F(ImportFaults, AFailedImportTakesBackAChainOfAHundredThousandJoints) {
+  constexpr int kBones = 100000;
+  FxScene s = Triangles({{0, 1, 2}}, false);
+  s.bones.clear();
+  for (int i = 0; i < kBones; ++i) {
+    FxBone b;
+    b.name = u"B" + ScratchDir::Number(i);
+    b.parent = i - 1;
+    b.transform.Reset();
+    s.bones.push_back(b);
+  }
+  const std::u16string path = WriteScene(s);
+  Node* used = UsedDocument();
+  const std::string before = standin::WriteDocumentJson(used);
+  SceneFile file;
+  file.importOptimize = 0;
+  ASSERT_EQ(file.Load(path.c_str()), 1);
+  host.ResetAllocationAttempts();
+  {
+    // The first allocation makes the bone records; the joints are made
+    // whatever fails after it.
+    FailAllocation fail(2);
+    EXPECT_EQ(ImportScene(file, path.c_str(), reinterpret_cast<BaseDocument*>(static_cast<standin::Handle*>(used))), 0);
+  }
+  file.model.Clear();
+  EXPECT_GE(host.AllocationAttempts("object"), kBones) << "the joints were made";
+  EXPECT_TRUE(standin::WriteDocumentJson(used) == before) << "the document changed";
 }
 
 // The weight tag gives a weight to no joint of index -1, and a bone keeps
@@ -246,22 +281,34 @@ class ImportSweep : public ImportFixture {
     }
   }
 
-  // Imports the file into a new document and checks the answer, the
-  // document and what the plug-in holds afterwards.
-  void Run(const std::u16string& path, const std::string& what) {
+  // Imports the file into a document that already holds materials, objects
+  // and a time range of its own (`loaded`), and checks the answer, the
+  // document and what the plug-in holds afterwards: a failed load leaves the
+  // document as it was, a load that succeeds holds only whole objects.
+  Int32 Run(const std::u16string& path, const std::string& what) {
     SCOPED_TRACE(what);
-    Node* doc = host.NewDocument();
-    const Int32 answer = ImportFile(path, doc);
+    loaded = UsedDocument();
+    if (used.empty()) used = standin::WriteDocumentJson(loaded);
+    const Int32 answer = ImportFile(path, loaded);
     EXPECT_TRUE(answer == FILEERROR_NONE || answer == FILEERROR_READ) << answer;
-    ExpectWholeObjects(doc);
+    if (answer != FILEERROR_NONE) {
+      EXPECT_TRUE(standin::WriteDocumentJson(loaded) == used)
+          << "a failed load changed the document:\n"
+          << standin::WriteDocumentOutline(UsedDocument()) << "became\n"
+          << standin::WriteDocumentOutline(loaded);
+    }
+    ExpectWholeObjects(loaded);
     EXPECT_EQ(host.Live(), baseline) << "left behind";
+    return answer;
   }
 
   void Sweep(const FxScene& scene) {
     const std::u16string path = WriteScene(scene);
     baseline = host.Live();
-    Run(path, "clean");
-    // Every attempt of every kind of host allocation.
+    ASSERT_EQ(Run(path, "clean"), FILEERROR_NONE);
+    const std::string whole = standin::WriteDocumentJson(loaded);
+    // Every attempt of every kind of host allocation: what the host refuses
+    // is left out, and the load goes on.
     for (const char* kind : {"memory", "string", "filename", "container", "object", "tag", "material", "track", "key",
                              "list", "uvw", "copy", "resources"}) {
       host.ResetAllocationAttempts();
@@ -275,30 +322,77 @@ class ImportSweep : public ImportFixture {
         if (HasFailure()) return;
       }
     }
-    // Every model allocation, until one run makes them all.
+    // Every model allocation, until one run makes them all: the load gives
+    // the whole scene or fails, and the importer's failures are in the log.
+    const std::u16string log = dir.File(u"sweep.log");
+    DebugLogSetPath(log.c_str());
     const uint64_t before = ModelAllocatedBytes();
     Run(path, "model");
     const uint64_t bytes = ModelAllocatedBytes() - before;
     int failures = 0;
     for (int n = 1; n < 100000; ++n) {
       const uint64_t start = ModelAllocatedBytes();
+      Int32 answer;
       {
         FailAllocation fail(n);
-        Run(path, "model@" + std::to_string(n));
+        answer = Run(path, "model@" + std::to_string(n));
       }
-      if (HasFailure()) return;
+      if (answer == FILEERROR_NONE) {
+        EXPECT_TRUE(standin::WriteDocumentJson(loaded) == whole)
+            << "model@" << n << ": a load that succeeded lost content";
+      }
+      if (HasFailure()) break;
       if (ModelAllocatedBytes() - start == bytes) break;
       ++failures;
     }
+    DebugLogSetPath(nullptr);
     EXPECT_GT(failures, 20);
+    const std::string line = standin::ToUtf8(path) + ": the import failed: a model allocation failed\n";
+    EXPECT_NE(ReadBytes(log).find(line), std::string::npos) << line;
   }
 
   standin::LiveCounts baseline;
+  Node* loaded = nullptr;  // the document of the last run
+  std::string used;        // the JSON of a document before its load
 };
 
 TEST_F(ImportSweep, ASkinnedSceneSurvivesEveryFailedAllocation) {
   SetOption(kOptionOptimize, true);
   Sweep(SampleScene(31));
+}
+
+// A load budget that holds the reading but not the import: every budget
+// either loads the whole scene or leaves the document as it was, and the
+// log tells when the import ran out of it.
+TEST_F(ImportSweep, ALoadBudgetThatStopsTheImportLeavesTheDocumentAsItWas) {
+  const std::u16string path = WriteScene(SampleScene(31));
+  baseline = host.Live();
+  ASSERT_EQ(Run(path, "clean"), FILEERROR_NONE);
+  const std::string whole = standin::WriteDocumentJson(loaded);
+  auto load = [&](uint64_t limit) {
+    EXPECT_EQ(OpenModelBudget(limit), 1);
+    const Int32 answer = Run(path, "budget " + std::to_string(limit));
+    CloseModelBudget();
+    if (answer == FILEERROR_NONE) {
+      EXPECT_TRUE(standin::WriteDocumentJson(loaded) == whole) << limit;
+    }
+    return answer;
+  };
+  // The smallest budget that holds the load, and the largest that does not.
+  uint64_t holds = 64 << 20, fails = 0;
+  ASSERT_EQ(load(holds), FILEERROR_NONE);
+  const std::u16string log = dir.File(u"budget.log");
+  DebugLogSetPath(log.c_str());
+  while (holds - fails > 1 && !HasFailure()) {
+    const uint64_t limit = fails + (holds - fails) / 2;
+    (load(limit) == FILEERROR_NONE ? holds : fails) = limit;
+  }
+  const std::string line = standin::ToUtf8(path) + ": the import failed: the load budget is exceeded\n";
+  const std::string text = ReadBytes(log);
+  EXPECT_EQ(load(fails), FILEERROR_READ);
+  DebugLogSetPath(nullptr);
+  const std::string last = ReadBytes(log).substr(text.size());
+  EXPECT_EQ(last, line) << "the import, not the reading, needs the most";
 }
 
 TEST_F(ImportSweep, AStaticSceneSurvivesEveryFailedAllocation) {

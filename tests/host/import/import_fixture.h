@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "standin/document_json.h"
+#include "standin/files.h"
 #include "standin/host.h"
+#include "standin/text.h"
 #include "tests/host/attached_plugin.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/section_file_builder.h"
@@ -67,6 +70,21 @@ class ImportFixture : public AttachedPlugin {
     return doc;
   }
 
+  // A document as a user may hold it before a load: the materials and the
+  // objects (with children and tags) of demo_document.json, at 30 fps over 0
+  // to 1 s, the current frame at 12.
+  standin::Node* UsedDocument() {
+    if (demoDocument.empty()) {
+      EXPECT_TRUE(
+          standin::ReadWholeFile(standin::FromUtf8(QB_TEST_DATA_DIR_FOR_HOST "/demo_document.json"), demoDocument));
+    }
+    std::string error;
+    standin::Node* node = standin::ReadDocumentJson(host.arena(), demoDocument, &error);
+    EXPECT_NE(node, nullptr) << error;
+    if (node) reinterpret_cast<BaseDocument*>(static_cast<standin::Handle*>(node))->SetTime(MakeDocumentTime(12, 30));
+    return node;
+  }
+
   // ---- reading the document back ----
 
   static std::vector<standin::Node*> List(standin::Node* first) {
@@ -116,4 +134,5 @@ class ImportFixture : public AttachedPlugin {
   standin::FilterInstance* loader = nullptr;
   ScratchDir dir;
   int files = 0;
+  std::string demoDocument;
 };
