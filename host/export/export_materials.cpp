@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/bmp_output.h"
 #include "common/path_utils.h"
+#include "host/export/bmp_output.h"
 #include "host/export/exporter.h"
 
 namespace {
