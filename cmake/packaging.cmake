@@ -6,7 +6,9 @@
 # into one ZIP archive per build, named after the project's version, the
 # bitness and the host API generation, e.g. quillbridge-3.0-win64-current.zip;
 # the archive holds the folder itself, ready to drop into the host's plug-ins
-# directory.
+# directory. The archive's library is stripped of its symbols (CMAKE_STRIP,
+# the toolchain's strip; `cmake --install --strip` does the same), while the
+# build tree keeps its own with them for debugging.
 
 # The import library of the DLL is of no use to the host: it is not installed.
 install(TARGETS quillbridge
@@ -27,6 +29,7 @@ if(WIN32)
   set(QB_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${QB_PACKAGE_BUILD})
   set(CPACK_PACKAGE_FILE_NAME ${QB_PACKAGE_FILE_NAME})
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(CPACK_STRIP_FILES TRUE)
   # No source package: the archives are for users of the plug-in.
   set(CPACK_SOURCE_GENERATOR "")
   include(CPack)

@@ -28,7 +28,8 @@ bool IsSeparator(Ch c) {
 }
 
 // Splits path into its pieces. Returns false when a directory, file name or
-// extension is longer than kMaxPathPiece characters.
+// extension is longer than kMaxPathPiece characters (the pieces are set
+// either way).
 template <class Ch>
 bool SplitPath(const Ch* path, PathPieces<Ch>& pieces) {
   const Ch* p = path;
@@ -137,6 +138,13 @@ int PathFileNameWithExtW(const char16_t* path, char16_t* out, int capacity) {
   return PathFileNameWithExt(path, out, capacity);
 }
 int PathFileNameWithExtA(const char* path, char* out, int capacity) { return PathFileNameWithExt(path, out, capacity); }
+
+const char16_t* PathLastComponentW(const char16_t* path) {
+  if (!path) return nullptr;
+  PathPieces<char16_t> p;
+  SplitPath(path, p);
+  return p.name;
+}
 
 int CopyWideString(const char16_t* source, char16_t* destination, int capacity) {
   if (!source || !destination) return 0;

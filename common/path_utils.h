@@ -44,6 +44,12 @@ int PathExtensionA(const char* path, char* out, int capacity);
 int PathFileNameWithExtW(const char16_t* path, char16_t* out, int capacity);
 int PathFileNameWithExtA(const char* path, char* out, int capacity);
 
+// The last component as a view into path (it runs to path's terminator):
+// what follows the last separator, or the drive when there is none. Unlike
+// the operations above it refuses no piece for its length. Null for a null
+// path.
+const char16_t* PathLastComponentW(const char16_t* path);
+
 // Copies source with its terminator into destination. Returns 1, or 0 (and
 // writes nothing) for a null argument or a source that does not fit.
 int CopyWideString(const char16_t* source, char16_t* destination, int capacity);

@@ -1,12 +1,27 @@
 #!/usr/bin/env bash
 # Checks what the plug-in library shows the host: exactly the expected entry
 # points, exported by their plain C names, and (for a Windows DLL) imports
-# from system DLLs only.
-# usage: check_plugin_exports.sh <objdump> <library> <export>...
+# from system DLLs only. With --stripped the library must also carry no
+# symbol table and no debugging sections (the packaged plug-in).
+# usage: check_plugin_exports.sh [--stripped] <objdump> <library> <export>...
 set -euo pipefail
+stripped=0
+if [ "${1:-}" = "--stripped" ]; then
+  stripped=1; shift
+fi
 objdump="$1"; library="$2"; shift 2
 expected=$(printf '%s\n' "$@" | sort)
 status=0
+
+if [ "$stripped" = 1 ]; then
+  if "$objdump" -f "$library" | grep -qw HAS_SYMS; then
+    echo "carries a symbol table"; status=1
+  fi
+  debug=$("$objdump" -h "$library" | awk '$2 ~ /^\.debug/ {print $2}')
+  if [ -n "$debug" ]; then
+    echo "carries debugging sections: $(echo $debug)"; status=1
+  fi
+fi
 
 if [ "$(head -c2 "$library")" = "MZ" ]; then
   dump=$("$objdump" -p "$library")

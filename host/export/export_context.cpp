@@ -75,6 +75,28 @@ void CutToUnits(char16_t* text, int n) {
   text[n] = 0;
 }
 
+// 1 when the narrow form of text fits the narrow half of a NameString.
+int FitsNarrowHalf(const char16_t* text) {
+  char narrow[kNameCapacity];
+  return WideToAnsi(text, narrow, kNameCapacity) != 0 ? 1 : 0;
+}
+
+// The last component of a path too long to store whole, into out (empty
+// when it does not fit both halves). The whole path is converted first, so
+// that only a true separator ends a directory in every narrow encoding.
+void LastComponentOfText(const char* text, size_t length, char16_t (&out)[kHostNameCapacity]) {
+  out[0] = 0;
+  // Every unit of the wide form comes from at least one byte.
+  if (length >= size_t(INT32_MAX / sizeof(char16_t))) return;
+  const int capacity = int(length) + 1;
+  auto* wide = static_cast<char16_t*>(Alloc(Int64(capacity) * Int64(sizeof(char16_t))));
+  if (wide && AnsiToWide(text, wide, capacity) != 0) {
+    const char16_t* component = PathLastComponentW(wide);
+    if (!CopyWideString(component, out, kHostNameCapacity) || !FitsNarrowHalf(out)) out[0] = 0;
+  }
+  Free(wide);
+}
+
 }  // namespace
 
 void ModelNameFromHost(const String& name, char16_t (&out)[kHostNameCapacity]) {
@@ -117,4 +139,17 @@ void SetWideModelName(char16_t (&target)[kNameCapacity], const String& name) {
   char16_t wide[kHostNameCapacity];
   ModelNameFromHost(name, wide);
   CopyWideName(target, wide);
+}
+
+void SetModelTexturePath(NameString& target, const String& path) {
+  char16_t wide[kHostNameCapacity] = {};
+  if (char* text = path.GetCStringCopy(STRINGENCODING_XBIT)) {
+    const size_t length = std::strlen(text);
+    // Whole when its 8-bit text fits the narrow half and converts within the
+    // name's 254 units, which is what the name rule gives then.
+    if (length >= size_t(kNameCapacity) || AnsiToWide(text, wide, kHostNameCapacity) == 0 || !FitsNarrowHalf(wide))
+      LastComponentOfText(text, length, wide);
+    Free(text);
+  }
+  target.SetWide(wide);
 }

@@ -110,3 +110,13 @@ void ModelNameFromHost(const String& name, char16_t (&out)[kHostNameCapacity]);
 void SetModelName(NameString& target, const String& name);
 // The same into a wide-only name.
 void SetWideModelName(char16_t (&target)[kNameCapacity], const String& name);
+
+// The model path of a host texture file name (the host's 8-bit text, as
+// for names), into both halves of target. A path of at most 254 characters
+// whose narrow form fits the narrow half (259 bytes) is stored as the name
+// rule gives it. Any other path is stored as its last component alone
+// (file name and extension), which is all the writers keep of it, when that
+// fits both halves; otherwise, and when the host gives no text, the text
+// does not convert or memory for the conversion cannot be had, the path is
+// empty. A stored path never ends inside a directory or a file name.
+void SetModelTexturePath(NameString& target, const String& path);

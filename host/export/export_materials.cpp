@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/bmp_output.h"
 #include "common/path_utils.h"
+#include "host/export/bmp_output.h"
 #include "host/export/exporter.h"
 
 namespace {
@@ -118,7 +118,7 @@ int32_t ExportMaterials(ExportContext& ctx, BaseMaterial* first) {
       material->CreateLayer(slot++, layer.key, kLayerKindFile);
       MaterialLayer* made = material->FindLayer(layer.key);
       if (!made || made->kind != kLayerKindFile) continue;
-      SetModelName(made->body.file.fileName, layer.texture);
+      SetModelTexturePath(made->body.file.fileName, layer.texture);
       made->flags = layer.flags;
     }
   }

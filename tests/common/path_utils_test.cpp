@@ -58,7 +58,9 @@ TEST(PathSplit, WideAndNarrowFormsFollowTheSplitRules) {
     EXPECT_EQ(std::u16string(w), Wide(c.nameWithExt));
     ASSERT_EQ(PathFileNameWithExtA(c.path, a, 300), 1);
     EXPECT_EQ(std::string(a), c.nameWithExt);
+    EXPECT_EQ(std::u16string(PathLastComponentW(path.c_str())), Wide(c.nameWithExt));
   }
+  EXPECT_EQ(PathLastComponentW(nullptr), nullptr);
 }
 
 TEST(PathSplit, NullArgumentsAndSmallBuffersWriteNothing) {
@@ -97,6 +99,9 @@ TEST(PathSplit, OverLongPiecesAreRefused) {
     EXPECT_EQ(PathDirectoryW(path.c_str(), w, 1024), c.accepted);
     EXPECT_EQ(PathExtensionA(c.path.c_str(), a, 1024), c.accepted);
     EXPECT_EQ(PathFileNameWithExtA(c.path.c_str(), a, 1024), c.accepted);
+    // The last component as a view is given whatever the lengths.
+    const size_t separator = c.path.find_last_of('\\');
+    EXPECT_EQ(std::u16string(PathLastComponentW(path.c_str())), Wide(c.path.substr(separator + 1)));
   }
 }
 

@@ -20,6 +20,13 @@ add_test(NAME ${QB_TEST_PREFIX}package.contents
 set_tests_properties(${QB_TEST_PREFIX}package.contents PROPERTIES
   TIMEOUT 300 FIXTURES_SETUP ${QB_TEST_PREFIX}package)
 
+# The archived plug-in carries no symbols (the build tree's keeps them) and
+# still shows the host its entry points.
+add_test(NAME ${QB_TEST_PREFIX}package.stripped_plugin
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_plugin_exports.sh --stripped ${CMAKE_OBJDUMP}
+    ${package_work}/unpacked/quillbridge/$<TARGET_FILE_NAME:quillbridge> ${QB_PLUGIN_EXPORTS})
+set_tests_properties(${QB_TEST_PREFIX}package.stripped_plugin PROPERTIES FIXTURES_REQUIRED ${QB_TEST_PREFIX}package)
+
 qb_add_cli_test(installed_plugin_list STATUS 0
   OUTPUT "loader 1026242 \"Tessavane TVX\" \\(description Ftvx_import\\).*lights.*materials.*uvset0.*uvset1.*bones.*animation.*optimize.*saver 1026243 \"Tessavane TVX\" \\(description Ftvx_export, suffix tvx\\).*lights.*materials.*uvset0.*uvset1.*bones.*animation.*old-format"
   ARGS --plugin ${QB_HOST_PATH_PREFIX}${package_work}/unpacked/quillbridge/$<TARGET_FILE_NAME:quillbridge> list)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/counted_array.h"
+#include "platform/platform.h"
 #include "standin/files.h"
 #include "tests/host/export/export_fixture.h"
 #include "tests/support/alloc_failure.h"
@@ -165,6 +166,52 @@ TEST_F(ExportFaults, LongNamesAreCutTo254WholeCharacters) {
     ASSERT_EQ(s.model().boneCount, 1);
     EXPECT_EQ(std::u16string(s.model().bones[0].name.wide), name.substr(0, 254));
     EXPECT_NE(s.model().bones[0].name.narrow[0], 0);
+  }
+}
+
+// Texture paths: one that fits a name (254 characters, narrow form within
+// 259 bytes) is kept whole; a longer one keeps its last component, or
+// nothing when that does not fit either. Never a path cut inside a
+// directory or a file name.
+TEST_F(ExportFaults, LongTexturePathsKeepTheirLastComponent) {
+  std::u16string deep = u"C:\\";
+  for (int i = 0; i < 20; ++i) deep += u"directory_name\\";
+  // 213 characters; in UTF-8 266 bytes.
+  std::u16string accented = u"/home";
+  for (int i = 0; i < 13; ++i) accented += u"/r\u00e9pertoire_\u00e9\u00e0\u00fc";
+  accented += u"/brique_\u00e9.png";
+  const std::u16string at254 = u"C:\\" + std::u16string(241, u'd') + u"\\brick.png";
+  const std::u16string at255 = u"C:\\" + std::u16string(242, u'd') + u"\\brick.png";
+  const bool utf8 = plat::AnsiCodePage() == 65001;
+  struct Case {
+    const char* what;
+    std::u16string path;
+    std::u16string stored;
+  };
+  const Case cases[] = {
+      {"a short path: whole", u"C:\\textures\\brick.png", u"C:\\textures\\brick.png"},
+      {"254 characters: whole", at254, at254},
+      {"255 characters: the file name", at255, u"brick.png"},
+      {"312 characters: the file name", deep + u"brick.png", u"brick.png"},
+      {"forward slashes", u"/" + std::u16string(300, u'd') + u"/stone.tga", u"stone.tga"},
+      {"narrow form over 259 bytes (UTF-8): the file name", accented, utf8 ? u"brique_\u00e9.png" : accented},
+      {"a file name of 254 characters", deep + std::u16string(250, u'n') + u".png",
+       std::u16string(250, u'n') + u".png"},
+      {"a file name of 255 characters: nothing", deep + std::u16string(251, u'n') + u".png", u""},
+      {"a long path ending in a separator: nothing", deep, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    while (docNode->firstMaterial) standin::FreeNode(A(), docNode->firstMaterial);
+    Channel(Material(MATERIAL_STANDARD, u"Brick"), CHANNEL_COLOR, true, c.path);
+    ExportedScene s;
+    ASSERT_EQ(Export(s.file), 1);
+    ASSERT_EQ(s.model().materials[0].layerCount, 1);
+    const NameString& stored = s.model().materials[0].layers[0]->body.file.fileName;
+    EXPECT_EQ(std::u16string(stored.wide), c.stored);
+    char narrow[kNameCapacity];
+    ASSERT_NE(plat::Utf16ToAnsi(c.stored.c_str(), narrow, kNameCapacity), 0);
+    EXPECT_STREQ(stored.narrow, narrow);
   }
 }
 

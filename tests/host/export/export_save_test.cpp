@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 
+#include "common/path_utils.h"
 #include "model/counted_array.h"
 #include "standin/document_json.h"
 #include "standin/files.h"
@@ -168,6 +169,85 @@ TEST_F(ExportSave, TheDemoDocumentReadsBack) {
   EXPECT_GT(back.model.materialCount, 0);
   EXPECT_GT(back.model.boneCount, 0);
   back.model.Clear();
+}
+
+// Texture paths longer than a name, as the writers store them: the file
+// name of the texture, read back from both file versions (beside the scene,
+// where the reader looks for it).
+TEST_F(ExportSave, LongTexturePathsAreWrittenWithTheirFileName) {
+  std::u16string windows = u"C:\\";
+  for (int i = 0; i < 20; ++i) windows += u"directory_name\\";
+  windows += u"brick.png";
+  // 213 characters, 266 bytes in UTF-8.
+  std::u16string posix = u"/home";
+  for (int i = 0; i < 13; ++i) posix += u"/r\u00e9pertoire_\u00e9\u00e0\u00fc";
+  posix += u"/brique_\u00e9.png";
+  struct Case {
+    const char* what;
+    std::u16string path;
+    std::u16string written;
+  };
+  const Case cases[] = {
+      {"a Windows path of 312 characters", windows, u"brick.png"},
+      {"a POSIX path whose narrow form passes 259 bytes", posix, u"brique_\u00e9.png"},
+  };
+  ASSERT_EQ(windows.size(), 312u);
+  Node* box = Cube(u"Box");
+  for (const Case& c : cases) {
+    while (docNode->firstMaterial) standin::FreeNode(A(), docNode->firstMaterial);
+    while (box->firstTag && box->firstTag->type == TAG_TEXTURE) standin::FreeNode(A(), box->firstTag);
+    Node* brick = Material(MATERIAL_STANDARD, u"Brick");
+    Channel(brick, CHANNEL_COLOR, true, c.path);
+    TextureTag(box, brick, 6);
+    for (bool old : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (old ? ", version 9" : ", version 31"));
+      SetOldFormat(old);
+      ASSERT_EQ(Save(), FILEERROR_NONE);
+      SceneFile back;
+      ASSERT_EQ(back.Load(target.c_str()), 1);
+      const int32_t material = back.model.FindMaterialByName(u"Brick");
+      ASSERT_GE(material, 0);
+      const MaterialLayer* layer = back.model.materials[material].FindLayer(0);
+      ASSERT_NE(layer, nullptr);
+      // The reader puts the file beside the scene.
+      EXPECT_EQ(std::u16string(PathLastComponentW(layer->body.file.fileName.wide)), c.written);
+      back.model.Clear();
+    }
+  }
+}
+
+// Each of the host's memory allocations failing in turn over a save of a
+// texture path too long to keep whole: the layer names the texture's file
+// or nothing, never a cut directory, and nothing is left behind.
+TEST_F(ExportSave, HostMemoryFailuresOverALongTexturePath) {
+  std::u16string path = u"C:\\";
+  for (int i = 0; i < 20; ++i) path += u"directory_name\\";
+  path += u"brick.png";
+  Node* brick = Material(MATERIAL_STANDARD, u"Brick");
+  Channel(brick, CHANNEL_COLOR, true, path);
+  TextureTag(Cube(u"Box"), brick, 6);
+  const standin::LiveCounts held = host.Live();
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    const int before = host.AllocationAttempts("memory");
+    host.faults().allocations["memory"] = before + n;
+    const Int32 answer = Save();
+    host.faults() = standin::Faults{};
+    EXPECT_EQ(host.Live(), held);
+    if (answer == FILEERROR_NONE) {
+      SceneFile back;
+      ASSERT_EQ(back.Load(target.c_str()), 1);
+      const int32_t material = back.model.FindMaterialByName(u"Brick");
+      const MaterialLayer* layer = material >= 0 ? back.model.materials[material].FindLayer(0) : nullptr;
+      if (layer) {
+        const std::u16string written = PathLastComponentW(layer->body.file.fileName.wide);
+        EXPECT_TRUE(written == u"brick.png" || written.empty()) << std::string(written.begin(), written.end());
+      }
+      back.model.Clear();
+    }
+    if (host.AllocationAttempts("memory") < before + n) break;
+    ASSERT_LT(n, 10000);
+  }
 }
 
 // Every allocation kind of the host, and every model allocation, failing at

@@ -1,4 +1,4 @@
-#include "common/bmp_output.h"
+#include "host/export/bmp_output.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Bitmap files and row rearrangements.
-#include "common/bmp_output.h"
+#include "host/export/bmp_output.h"
 
 #include <algorithm>
 #include <cstddef>
