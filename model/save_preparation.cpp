@@ -46,15 +46,16 @@ void ToBoneSpace(AnimTrack& track, const NodeTransform& rest) {
 
 }  // namespace
 
-void SceneModel::PrepareForSave() {
-  BindUnskinnedMeshes();
-  MergeMeshes();
+int32_t SceneModel::PrepareForSave() {
+  if (BindUnskinnedMeshes() == 0 || MergeMeshes() == 0) return 0;
   ConvertKeysToBoneSpace();
   NormalizeAnimationTimes();
   MakeRotationsContinuous();
+  return 1;
 }
 
 int32_t SceneModel::BindUnskinnedMeshes() {
+  bool bound = true;
   for (int32_t m = 0; bones && meshes && m < meshCount; ++m) {
     ModelMesh& mesh = meshes[m];
     if (mesh.skinned != 0) continue;
@@ -62,14 +63,19 @@ int32_t SceneModel::BindUnskinnedMeshes() {
     if (bone < 0) continue;
     for (int32_t v = 0; mesh.vertices && v < mesh.vertexCount; ++v) {
       VertexWeight* weight = mesh.vertices[v].AddWeight();
-      if (weight) *weight = {bone, 1.0f};
+      if (weight) {
+        *weight = {bone, 1.0f};
+      } else {
+        bound = false;
+      }
     }
   }
   for (int32_t m = 0; meshes && m < meshCount; ++m) {
     ModelMesh& mesh = meshes[m];
     for (int32_t v = 0; mesh.vertices && v < mesh.vertexCount; ++v) mesh.vertices[v].NormalizeWeights();
   }
-  return ComputeBoneMatrices();
+  const int32_t matrices = ComputeBoneMatrices();
+  return bound ? matrices : 0;
 }
 
 void SceneModel::ConvertKeysToBoneSpace() {
