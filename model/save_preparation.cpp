@@ -44,6 +44,16 @@ void ToBoneSpace(AnimTrack& track, const NodeTransform& rest) {
   }
 }
 
+// The frame of a key time: |time| x rate in single precision. A product
+// within 1/1000 of a whole frame is that frame: a time sampled at a frame as
+// frame x (1 / rate) can land just below it (23 x (1 / 25) x 25 gives
+// 22.999998), and a reader that truncates would take the frame before.
+float FrameOfKeyTime(float time, float rate) {
+  const float frame = std::fabs(time) * rate;
+  const float whole = std::round(frame);
+  return std::fabs(frame - whole) <= 0.001f ? whole : frame;
+}
+
 }  // namespace
 
 int32_t SceneModel::PrepareForSave() {
@@ -112,7 +122,7 @@ void SceneModel::NormalizeAnimationTimes() {
       lo = 0;
     }
     if (animation.frameRate == 0) animation.frameRate = 30.0f;
-    animation.startFrame = std::fabs(lo) * animation.frameRate;
-    animation.endFrame = std::fabs(hi) * animation.frameRate;
+    animation.startFrame = FrameOfKeyTime(lo, animation.frameRate);
+    animation.endFrame = FrameOfKeyTime(hi, animation.frameRate);
   }
 }

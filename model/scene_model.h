@@ -388,7 +388,8 @@ struct SceneModel {
   void ConvertKeysToBoneSpace();
   // Shifts the key times of an animation whose earliest key lies before 0 so
   // that it lies at 0, sets a frame rate of 0 to 30, and sets startFrame and
-  // endFrame to the earliest and latest key time times the frame rate.
+  // endFrame to the earliest and latest key time times the frame rate; a
+  // product within 1/1000 of a whole frame becomes that frame.
   void NormalizeAnimationTimes();
   // Joins the polygons of two or more meshes into one mesh, indices as they
   // are; nothing changes when memory runs out.

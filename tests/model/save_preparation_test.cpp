@@ -169,6 +169,41 @@ TEST(NormalizeAnimationTimes, ShiftsNegativeTimesAndSetsTheFrameRange) {
   }
 }
 
+// The first and last key time times the frame rate: a product within 1/1000
+// of a whole frame is that frame, any other is kept as it is.
+TEST(NormalizeAnimationTimes, FramesWithinAThousandthOfAWholeFrameAreWhole) {
+  const auto sampled = [](int frame, float rate) { return float(frame) * (1.0f / rate); };
+  struct Case {
+    const char* label;
+    float first, last, rate;
+    float start, end;  // NAN: the product as it is
+  } cases[] = {
+      {"keys sampled at frames 23 and 49 at 25 fps (products 22.999998, 48.999996)", sampled(23, 25), sampled(49, 25),
+       25, 23, 49},
+      {"frames 5 and 98 at 50 fps", sampled(5, 50), sampled(98, 50), 50, 5, 98},
+      {"a thousandth below and above (22.999, 26.001)", 0.91996f, 1.04004f, 25, 23, 26},
+      {"whole products", 0.5f, 2, 24, 12, 48},
+      {"half frames", 0.5f, 0.9f, 25, NAN, NAN},
+      {"two thousandths from a frame (10.002, 22.9975)", 0.40008f, 0.9199f, 25, NAN, NAN},
+      {"a frame rate of 0 counts as 30 (61.000008)", sampled(7, 30), sampled(61, 30), 0, 7, 61},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Model m;
+    ModelAnimation* animation = m.AddAnimation();
+    animation->frameRate = c.rate;
+    AnimTrack* track = animation->AddTrack();
+    ASSERT_NE(track, nullptr);
+    track->AddPositionKey(c.first, {});
+    track->AddScaleKey(c.last, {1, 1, 1});
+    m.NormalizeAnimationTimes();
+    const float rate = animation->frameRate;
+    EXPECT_EQ(animation->startFrame, std::isnan(c.start) ? c.first * rate : c.start);
+    EXPECT_EQ(animation->endFrame, std::isnan(c.end) ? c.last * rate : c.end);
+    EXPECT_EQ(track->positionKeys[0].time, c.first);  // the times stay
+  }
+}
+
 TEST(NormalizeAnimationTimes, AnAnimationWithoutTracksStartsAndEndsAtZero) {
   Model m;
   ModelAnimation* animation = m.AddAnimation();  // frames 0 to 30 at 30

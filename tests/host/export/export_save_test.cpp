@@ -231,6 +231,27 @@ TEST_F(ExportSave, EveryExportedFileReadsBackInBothVersions) {
   }
 }
 
+// A range from frame 23 to frame 50 at 25 fps samples frames 23 to 49, at
+// times that times 25 give 22.999998 and 48.999996: the file's animation
+// starts at frame 23 and ends at frame 49 in both versions.
+TEST_F(ExportSave, TheFirstAndLastSampledFramesAreWrittenWhole) {
+  PositionXTrack(Obj(OBJECT_NULL, u"Mover"), {{0, 0}, {2, 20}});
+  SetRange(25, {23, 25}, {50, 25});
+  for (bool old : {false, true}) {
+    SCOPED_TRACE(old ? "version 9" : "version 31");
+    SceneFile back;
+    ASSERT_TRUE(SaveAndReadBack(old, back));
+    ASSERT_EQ(back.model.animationCount, 1);
+    const ModelAnimation& a = back.model.animations[0];
+    EXPECT_EQ(a.frameRate, 25.0f);
+    EXPECT_EQ(a.startFrame, 23.0f);
+    EXPECT_EQ(a.endFrame, 49.0f);
+    ASSERT_EQ(a.trackCount, 1);
+    EXPECT_EQ(a.tracks[0].positionKeyCount, 27);
+    back.model.Clear();
+  }
+}
+
 // qbhost's own demo document exports and reads back with its content.
 TEST_F(ExportSave, TheDemoDocumentReadsBack) {
   std::string text, error;
