@@ -169,11 +169,9 @@ FILEERROR TVX_SaverData::Save(BaseSceneSaver* node, const Filename& name, BaseDo
 
   const int32_t exported = ExportDocument(file, file.path, doc);
   if (progress) StatusSetBar(100);
+  // A scene that could not be made whole is not written: the target stays.
   FILEERROR answer = FILEERROR_WRITE;
-  if (exported != 0) {
-    PrepareSceneForSave(file);
-    answer = WriteAndPack(file);
-  }
+  if (exported != 0 && PrepareSceneForSave(file) != 0) answer = WriteAndPack(file);
   ReleaseScene(file);
   return answer;
 }

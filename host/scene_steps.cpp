@@ -14,7 +14,7 @@ int32_t ExportDocument(SceneFile& file, const char16_t* path, BaseDocument* doc)
   return ExportDocumentToModel(file, path, doc);
 }
 
-void PrepareSceneForSave(SceneFile& file) { file.model.PrepareForSave(); }
+int32_t PrepareSceneForSave(SceneFile& file) { return file.model.PrepareForSave(); }
 
 int32_t WriteCurrentVersion(SceneFile& file, plat::File* out, SceneFileHeader& header) {
   return file.WriteCurrentVersion(out, header);

@@ -15,10 +15,12 @@
 int32_t LoadSceneFile(SceneFile& file, const char16_t* path);
 // Builds host objects from the scene: 1, or 0 on failure.
 int32_t ImportDocument(SceneFile& file, const char16_t* path, BaseDocument* doc);
-// Fills the scene from the document: 1, or 0 on failure.
+// Fills the scene from the document: 1, or 0 on failure (also when the
+// scene lacks part of the document for want of memory).
 int32_t ExportDocument(SceneFile& file, const char16_t* path, BaseDocument* doc);
-// Prepares the scene for the writers.
-void PrepareSceneForSave(SceneFile& file);
+// Prepares the scene for the writers: 1, or 0 when part of it was lost for
+// want of memory (the scene is then not to be written).
+int32_t PrepareSceneForSave(SceneFile& file);
 // Write the scene into out: 1, or 0 when a write failed.
 int32_t WriteCurrentVersion(SceneFile& file, plat::File* out, SceneFileHeader& header);
 int32_t WriteOldVersion(SceneFile& file, plat::File* out, SceneFileHeader& header);

@@ -83,19 +83,19 @@ bool JoinUvSet(const SceneModel& model, UvSet& out, int32_t k, int64_t* offsets)
 }
 
 // The one mesh of two or more: polygons, colours and both UV sets, with the
-// colour and UV indices moved along. The meshes stay apart when memory runs
-// out.
-void JoinMeshes(SceneModel& model) {
+// colour and UV indices moved along. False, the meshes apart, when memory
+// runs out or a total does not fit in an int32.
+bool JoinMeshes(SceneModel& model) {
   const int32_t count = model.meshCount;
   ScratchArray<int64_t> offsets(3 * int64_t(count));  // colours, UV set 0, UV set 1
   SpareModel joined;
-  if (!offsets.ok() || !joined.AllocMeshes(1)) return;
+  if (!offsets.ok() || !joined.AllocMeshes(1)) return false;
   ModelMesh& out = joined.meshes[0];
   int64_t* colorOffset = offsets.data();
   int64_t* uvOffset[2] = {colorOffset + count, colorOffset + 2 * count};
 
   const int64_t colors = Total(model, [](const ModelMesh& mesh) { return mesh.colors ? mesh.colorCount : 0; });
-  if (colors < 0 || (colors > 0 && !out.AllocColors(int32_t(colors)))) return;
+  if (colors < 0 || (colors > 0 && !out.AllocColors(int32_t(colors)))) return false;
   int64_t next = 0;
   for (int32_t m = 0; m < count; ++m) {
     const ModelMesh& mesh = model.meshes[m];
@@ -107,7 +107,7 @@ void JoinMeshes(SceneModel& model) {
   }
   if (!out.AllocUvSets(2) || !JoinUvSet(model, out.uvSets[0], 0, uvOffset[0]) ||
       !JoinUvSet(model, out.uvSets[1], 1, uvOffset[1])) {
-    return;
+    return false;
   }
   const bool gathered = GatherPolygons(model, out, [&](int32_t m, ModelPolygon& copy) {
     ShiftIndices(copy.cornerColors, copy.cornerCount, colorOffset[m]);
@@ -115,19 +115,20 @@ void JoinMeshes(SceneModel& model) {
       ShiftIndices(copy.uvChannels[k].uvIndices, copy.cornerCount, uvOffset[k][m]);
     }
   });
-  if (!gathered) return;
+  if (!gathered) return false;
   ReplaceList(model.meshCount, model.meshes, joined.meshCount, joined.meshes, &ModelMesh::Clear);
+  return true;
 }
 
 }  // namespace
 
-void SceneModel::MergeMeshes() {
-  if (!meshes) return;
+int32_t SceneModel::MergeMeshes() {
+  if (!meshes) return 1;
   const int64_t total = Total(*this, [](const ModelMesh& mesh) { return mesh.vertices ? mesh.vertexCount : 0; });
-  if (total < 0) return;
+  if (total < 0) return 0;
   if (total > 0) {
     SpareModel moved;
-    if (!moved.AllocVertices(int32_t(total))) return;
+    if (!moved.AllocVertices(int32_t(total))) return 0;
     int32_t next = 0;
     for (int32_t m = 0; m < meshCount; ++m) {
       ModelMesh& mesh = meshes[m];
@@ -158,11 +159,13 @@ void SceneModel::MergeMeshes() {
     meshes[m].FreeVertices();
     meshes[m].FreeMaterialRefs();
   }
+  bool grouped = true;
   for (int32_t m = 0; m < meshCount; ++m) {
-    AddGroup(meshes[m].name);
+    if (!AddGroup(meshes[m].name)) grouped = false;
     for (int32_t p = 0; p < PolygonsOf(meshes[m]); ++p) meshes[m].polygons[p].group = m;
   }
-  if (meshCount >= 2) JoinMeshes(*this);
+  if (meshCount >= 2 && !JoinMeshes(*this)) return 0;
+  return grouped ? 1 : 0;
 }
 
 void SceneModel::MergeMeshPolygons() {

@@ -44,17 +44,28 @@ void ToBoneSpace(AnimTrack& track, const NodeTransform& rest) {
   }
 }
 
+// The frame of a key time: |time| x rate in single precision. A product
+// within 1/1000 of a whole frame is that frame: a time sampled at a frame as
+// frame x (1 / rate) can land just below it (23 x (1 / 25) x 25 gives
+// 22.999998), and a reader that truncates would take the frame before.
+float FrameOfKeyTime(float time, float rate) {
+  const float frame = std::fabs(time) * rate;
+  const float whole = std::round(frame);
+  return std::fabs(frame - whole) <= 0.001f ? whole : frame;
+}
+
 }  // namespace
 
-void SceneModel::PrepareForSave() {
-  BindUnskinnedMeshes();
-  MergeMeshes();
+int32_t SceneModel::PrepareForSave() {
+  if (BindUnskinnedMeshes() == 0 || MergeMeshes() == 0) return 0;
   ConvertKeysToBoneSpace();
   NormalizeAnimationTimes();
   MakeRotationsContinuous();
+  return 1;
 }
 
 int32_t SceneModel::BindUnskinnedMeshes() {
+  bool bound = true;
   for (int32_t m = 0; bones && meshes && m < meshCount; ++m) {
     ModelMesh& mesh = meshes[m];
     if (mesh.skinned != 0) continue;
@@ -62,14 +73,19 @@ int32_t SceneModel::BindUnskinnedMeshes() {
     if (bone < 0) continue;
     for (int32_t v = 0; mesh.vertices && v < mesh.vertexCount; ++v) {
       VertexWeight* weight = mesh.vertices[v].AddWeight();
-      if (weight) *weight = {bone, 1.0f};
+      if (weight) {
+        *weight = {bone, 1.0f};
+      } else {
+        bound = false;
+      }
     }
   }
   for (int32_t m = 0; meshes && m < meshCount; ++m) {
     ModelMesh& mesh = meshes[m];
     for (int32_t v = 0; mesh.vertices && v < mesh.vertexCount; ++v) mesh.vertices[v].NormalizeWeights();
   }
-  return ComputeBoneMatrices();
+  const int32_t matrices = ComputeBoneMatrices();
+  return bound ? matrices : 0;
 }
 
 void SceneModel::ConvertKeysToBoneSpace() {
@@ -106,7 +122,7 @@ void SceneModel::NormalizeAnimationTimes() {
       lo = 0;
     }
     if (animation.frameRate == 0) animation.frameRate = 30.0f;
-    animation.startFrame = std::fabs(lo) * animation.frameRate;
-    animation.endFrame = std::fabs(hi) * animation.frameRate;
+    animation.startFrame = FrameOfKeyTime(lo, animation.frameRate);
+    animation.endFrame = FrameOfKeyTime(hi, animation.frameRate);
   }
 }

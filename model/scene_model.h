@@ -363,17 +363,24 @@ struct SceneModel {
   int32_t ComputeBoneMatrices();
   // The sequence run before writing: BindUnskinnedMeshes, MergeMeshes,
   // ConvertKeysToBoneSpace, NormalizeAnimationTimes, MakeRotationsContinuous.
-  void PrepareForSave();
+  // 1; 0 when BindUnskinnedMeshes or MergeMeshes answers 0 (the steps after
+  // it are not run): the model then lacks part of the scene and is not to be
+  // written.
+  int32_t PrepareForSave();
   // Gives every vertex of a mesh that is not skinned a weight 1.0 for the
   // bone of the mesh's key, normalises the weights of every mesh vertex, then
-  // ComputeBoneMatrices (its result).
+  // ComputeBoneMatrices (its result). 0 when a weight could not be appended
+  // (that vertex goes without it; the other steps still run).
   int32_t BindUnskinnedMeshes();
   // Moves every mesh's vertices into the scene list (corner indices follow),
   // frees the meshes' material references, appends one group per mesh named
   // after it with its polygons in it, and joins two or more meshes into one
-  // with their colours and both UV sets (indices follow). A failed
-  // allocation of the joined mesh leaves the meshes apart.
-  void MergeMeshes();
+  // with their colours and both UV sets (indices follow). 1 when all of it
+  // was done. 0 when the scene list cannot be made or its count does not fit
+  // in an int32 (nothing changes), when a group cannot be appended, or when
+  // the joined mesh cannot be made (the meshes stay apart, the steps before
+  // stay done).
+  int32_t MergeMeshes();
   // In every animation with one track per bone, brings the keys of track j
   // into the rest placement of bone j: positions relative to its origin and
   // rotation, rotations behind its inverse, scales divided by its non-zero
@@ -381,7 +388,8 @@ struct SceneModel {
   void ConvertKeysToBoneSpace();
   // Shifts the key times of an animation whose earliest key lies before 0 so
   // that it lies at 0, sets a frame rate of 0 to 30, and sets startFrame and
-  // endFrame to the earliest and latest key time times the frame rate.
+  // endFrame to the earliest and latest key time times the frame rate; a
+  // product within 1/1000 of a whole frame becomes that frame.
   void NormalizeAnimationTimes();
   // Joins the polygons of two or more meshes into one mesh, indices as they
   // are; nothing changes when memory runs out.

@@ -17,12 +17,13 @@ int32_t CountWalk(BaseObject* first) {
 
 }  // namespace
 
-void AddObjectTracks(ExportContext&, ModelAnimation& animation, BaseObject* first) {
+void AddObjectTracks(ExportContext& ctx, ModelAnimation& animation, BaseObject* first) {
   // The count is known: one block for all tracks when the animation has
   // none yet, otherwise (or when that block cannot be had) one at a time.
   const int32_t objects = CountWalk(first);
   if (animation.trackCount == 0 && objects > 0 && animation.AllocTracks(objects)) return;
-  for (int32_t i = 0; i < objects; ++i) animation.AddTrack();
+  for (int32_t i = 0; i < objects; ++i)
+    if (!animation.AddTrack()) ctx.contentLost = true;
 }
 
 void SampleAnimationFrame(ExportContext& ctx, ModelAnimation& animation, float time, BaseObject* first) {
@@ -37,9 +38,9 @@ void SampleAnimationFrame(ExportContext& ctx, ModelAnimation& animation, float t
     NodeTransform w;
     w.Reset();
     MatrixToTransform(o->GetMl(), w);
-    track->AddPositionKey(time, w.origin);
-    track->AddRotationKey(time, w.rotation);
-    track->AddScaleKey(time, w.scale);
+    if (!track->AddPositionKey(time, w.origin)) ctx.contentLost = true;
+    if (!track->AddRotationKey(time, w.rotation)) ctx.contentLost = true;
+    if (!track->AddScaleKey(time, w.scale)) ctx.contentLost = true;
   }
 }
 
@@ -56,11 +57,15 @@ void ExportAnimation(ExportContext& ctx, const DocumentTime& saved) {
 
   ModelAnimation* animation = ctx.file.model.AddAnimation();
   // Without the animation there is nothing to sample into.
-  if (!animation) return;
+  if (!animation) {
+    ctx.contentLost = true;
+    return;
+  }
   animation->frameRate = rate;
   BaseObject* first = doc->GetFirstObject();
   AddObjectTracks(ctx, *animation, first);
-  for (int64_t i = 0; i < n; ++i) {
+  // Sampling ends once a key or track is missing: the scene is not written.
+  for (int64_t i = 0; i < n && !ctx.contentLost; ++i) {
     const float frame = float(int64_t(start) + i);
     EvaluateAt(doc, MakeDocumentTime(Float(frame), Float(rate)));
     ctx.file.nodeIndex = 0;

@@ -71,6 +71,11 @@ struct ExportContext {
   ScratchArray<MaterialKeyEntry> materialsByKey;
   int64_t materialKeyCount = 0;
   bool materialsIndexed = false;
+  // Set where a record, array or entry of the scene could not be made for
+  // want of memory: the scene then lacks part of the document and must not
+  // be written. Lookups whose failure only makes an answer slower (the two
+  // above, the walks' stacks) do not set it.
+  bool contentLost = false;
 
   ExportContext(SceneFile& f, BaseDocument* d) : file(f), doc(d) {}
 

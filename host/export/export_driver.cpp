@@ -73,6 +73,7 @@ int32_t ExportCurrentState(ExportContext& ctx, BaseObject* o, int32_t& insideCon
       if (r2->GetType() == OBJECT_POLYGON) {
         ModelMesh* mesh = ctx.file.model.AddMesh();
         if (!mesh) {
+          ctx.contentLost = true;
           result = 0;
         } else {
           ExportPolygonMesh(ctx, r2, *mesh);
@@ -125,9 +126,9 @@ int32_t ExportDocumentToModel(SceneFile& file, const char16_t* path, BaseDocumen
   ExportBones(ctx, doc->GetFirstObject());
   ExportObjectTree(ctx, doc->GetFirstObject(), 0);
   if ((file.filterFlags & SCENEFILTER_PROGRESSALLOWED) != 0) StatusSetBar(50);
-  if (file.exportAnimation != 1) return 1;
-  ExportAnimation(ctx, doc->GetTime());
-  return 1;
+  // A scene that already lacks part of the document is not sampled.
+  if (file.exportAnimation == 1 && !ctx.contentLost) ExportAnimation(ctx, doc->GetTime());
+  return ctx.contentLost ? 0 : 1;
 }
 
 void NumberObjects(ExportContext& ctx, BaseObject* first) {
@@ -148,7 +149,10 @@ void ExportBones(ExportContext& ctx, BaseObject* first) {
   for (BaseObject* o = first; o; o = NextInWalk(o, top)) {
     const Matrix local = o->GetMl();
     ModelBone* bone = model.AddBone(-1);
-    if (!bone) continue;
+    if (!bone) {
+      ctx.contentLost = true;
+      continue;
+    }
     const int32_t index = model.boneCount - 1;
     SetModelName(bone->name, o->GetName());
     const uint64_t key = ObjectKey(o);
@@ -240,6 +244,7 @@ int32_t ExportPolygonChildren(ExportContext& ctx, BaseObject* first) {
     if (o->GetType() == OBJECT_POLYGON) {
       ModelMesh* mesh = ctx.file.model.AddMesh();
       if (!mesh) {
+        ctx.contentLost = true;
         // The rest of o's sibling list is passed over.
         if (level == 0) return 0;
         skipSiblings = true;

@@ -42,7 +42,10 @@ GeData Parameter(BaseObject* o, Int32 id) {
 int32_t ExportLight(ExportContext& ctx, BaseObject* o) {
   if (!o || o->GetType() != OBJECT_LIGHT) return 0;
   ModelLight* light = ctx.file.model.AddLight();
-  if (!light) return 0;
+  if (!light) {
+    ctx.contentLost = true;
+    return 0;
+  }
   SetModelName(light->name, o->GetName());
   MatrixToTransformWithAxes(o->GetMg(), light->transform);
   const Int32 type = Parameter(o, kLightType).GetInt32();
@@ -66,7 +69,10 @@ int32_t ExportLight(ExportContext& ctx, BaseObject* o) {
 int32_t ExportCamera(ExportContext& ctx, BaseObject* o) {
   if (!o || o->GetType() != OBJECT_CAMERA) return 0;
   ModelCamera* camera = ctx.file.model.AddCamera();
-  if (!camera) return 0;
+  if (!camera) {
+    ctx.contentLost = true;
+    return 0;
+  }
   SetModelName(camera->name, o->GetName());
   MatrixToTransformWithAxes(o->GetMg(), camera->transform);
   camera->fieldOfView = float(Parameter(o, kCameraFieldOfView).GetFloat()) * kDegreesPerRadian;

@@ -103,7 +103,10 @@ int32_t ExportMaterials(ExportContext& ctx, BaseMaterial* first) {
     ModelNameFromHost(m->GetName(), name);
     ModelMaterial* material = model.AddMaterial(name);
     // The model cannot take more materials: the pass ends here.
-    if (!material) return 0;
+    if (!material) {
+      ctx.contentLost = true;
+      return 0;
+    }
     material->key = uint64_t(reinterpret_cast<uintptr_t>(m));
     material->diffuse = Rgba{float(color.x), float(color.y), float(color.z), 1.0f};
 
@@ -111,11 +114,17 @@ int32_t ExportMaterials(ExportContext& ctx, BaseMaterial* first) {
     for (const LayerPlan& layer : plan)
       if (!layer.texture.IsEmpty()) ++wanted;
     if (wanted == 0) continue;
-    if (!material->AllocLayers(wanted)) return 0;
+    if (!material->AllocLayers(wanted)) {
+      ctx.contentLost = true;
+      return 0;
+    }
     int32_t slot = 0;
     for (const LayerPlan& layer : plan) {
       if (layer.texture.IsEmpty()) continue;
-      material->CreateLayer(slot++, layer.key, kLayerKindFile);
+      if (!material->CreateLayer(slot++, layer.key, kLayerKindFile)) {
+        ctx.contentLost = true;  // a free slot and a new key: only memory is missing
+        continue;
+      }
       MaterialLayer* made = material->FindLayer(layer.key);
       if (!made || made->kind != kLayerKindFile) continue;
       SetModelTexturePath(made->body.file.fileName, layer.texture);

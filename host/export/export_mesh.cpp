@@ -231,6 +231,8 @@ int32_t AssignTextureTagMaterials(ExportContext& ctx, const MeshSource& src, Mod
     const String restriction = bc ? bc->GetString(kTextureRestriction) : String();
     char16_t name[kHostNameCapacity];
     ModelNameFromHost(mat->GetName(), name);
+    // A reference that cannot be made is left out: the save preparation
+    // frees every reference before anything is written.
     if (MeshMaterialRef* ref = mesh.AddMaterialRef(name)) ref->key = uint64_t(reinterpret_cast<uintptr_t>(mat));
     const int32_t index = ctx.MaterialOf(mat);
     if (!restriction.IsEmpty()) {
@@ -279,7 +281,11 @@ void CopyWeights(ExportContext& ctx, const WeightTag* tag, int32_t pointCount, M
     for (int32_t j = 0; j < points; ++j) {
       const float w = float(tag->GetWeight(i, j));
       if (w == 0.0f) continue;
-      if (VertexWeight* entry = mesh.vertices[j].AddWeight()) *entry = VertexWeight{bone, w};
+      if (VertexWeight* entry = mesh.vertices[j].AddWeight()) {
+        *entry = VertexWeight{bone, w};
+      } else {
+        ctx.contentLost = true;
+      }
     }
   }
   mesh.skinned = 1;
@@ -318,7 +324,10 @@ int32_t ExportWeights(ExportContext& ctx, BaseObject* o, int32_t pointCount, Mod
   return 1;
 }
 
-int32_t ExportPolygonMesh(ExportContext& ctx, BaseObject* o, ModelMesh& mesh, const AncestorMaterial* ancestors) {
+namespace {
+
+// ExportPolygonMesh but for recording a failure as lost content.
+int32_t FillPolygonMesh(ExportContext& ctx, BaseObject* o, ModelMesh& mesh, const AncestorMaterial* ancestors) {
   SetWideModelName(mesh.name, o->GetName());
   mesh.key = ObjectKey(o);
 
@@ -390,6 +399,14 @@ int32_t ExportPolygonMesh(ExportContext& ctx, BaseObject* o, ModelMesh& mesh, co
   for (int32_t v = 0; v < mesh.vertexCount; ++v) mesh.vertices[v].position.z = -mesh.vertices[v].position.z;
   for (int32_t p = 0; p < mesh.polygonCount; ++p) mesh.polygons[p].ReverseWinding();
   return 1;
+}
+
+}  // namespace
+
+int32_t ExportPolygonMesh(ExportContext& ctx, BaseObject* o, ModelMesh& mesh, const AncestorMaterial* ancestors) {
+  if (FillPolygonMesh(ctx, o, mesh, ancestors) != 0) return 1;
+  ctx.contentLost = true;
+  return 0;
 }
 
 // ---- operations no filter calls -----------------------------------------------

@@ -5,9 +5,19 @@
 // then its next sibling), exports the materials, one bone per object, the
 // object tree (polygon objects as meshes in world space, lights, cameras)
 // and, when the animation option is on, one animation sampled once per
-// frame. Every failure but a missing path or document is local: what cannot
-// be made is left out and the export goes on. The document stands at its
-// first frame afterwards.
+// frame. The document stands at its first frame afterwards.
+//
+// A record, array or entry of the scene that the model cannot make for want
+// of memory (mesh, polygon, corners, vertex, UV set or coordinates, weight,
+// bone, material, layer table or layer, light, camera, animation, track,
+// key) is lost content: it is recorded in the context (contentLost), the
+// walk concerned goes on or ends as stated below, the animation is not
+// sampled (or no further), and the export answers 0, so that nothing is
+// written. What the host refuses (an object it does not copy or convert,
+// data or memory of its own it does not give) is left out and the export
+// goes on; so is a mesh's material reference, which the save preparation
+// frees before writing. Lookups that cannot be indexed for want of memory
+// answer more slowly, the same.
 //
 // Host data that does not hold together (point indices outside the points,
 // UVW tags of another polygon count, selections past the end, weights of
@@ -21,7 +31,8 @@
 
 // ---- driver and walks (export_driver.cpp) ---------------------------------
 
-// 0 when the path or the document is missing (nothing done), else 1.
+// 0 when the path or the document is missing (nothing done) or content was
+// lost (the model holds what was made; not to be written), else 1.
 int32_t ExportDocumentToModel(SceneFile& file, const char16_t* path, BaseDocument* doc);
 
 // Stores ctx.nextObjectId into the id slot of every object of the walk from
@@ -29,15 +40,17 @@ int32_t ExportDocumentToModel(SceneFile& file, const char16_t* path, BaseDocumen
 void NumberObjects(ExportContext& ctx, BaseObject* first);
 // One bone per object of the walk from first, with its name, id as key,
 // joint flag, global host matrix, parent bone and local placement; fills
-// ctx.boneOfId.
+// ctx.boneOfId. A bone that cannot be appended is lost content (its
+// children still get theirs).
 void ExportBones(ExportContext& ctx, BaseObject* first);
 // Lights, cameras and the polygon objects of the objects' current state:
 // every top-level object (and every object below nulls, joints and skins)
 // is copied and converted once, with its children's geometry. 0 when a mesh
-// cannot be appended (the walk of that list ends), else 1.
+// cannot be appended (lost content; the walk of that list ends), else 1.
 int32_t ExportObjectTree(ExportContext& ctx, BaseObject* first, int32_t insideConverted);
 // Every polygon object of the walk from first as a mesh; 0 when a mesh
-// cannot be appended (the rest of that sibling list is passed over).
+// cannot be appended (lost content; the rest of that sibling list is passed
+// over).
 int32_t ExportPolygonChildren(ExportContext& ctx, BaseObject* first);
 
 // Operations no filter calls.
@@ -76,8 +89,10 @@ AncestorMaterial OwnTextureMaterial(ExportContext& ctx, BaseObject* o);
 // climbing.
 AncestorMaterial ChainTextureMaterial(ExportContext& ctx, BaseObject* o);
 
-// One host polygon object into mesh; 1, or 0 when an allocation failed (the
-// mesh stays as far as it got and is not brought into the model's space).
+// One host polygon object into mesh; 1, or 0 when an allocation failed or
+// the corners outnumber an int32 (lost content; the mesh stays as far as it
+// got and is not brought into the model's space). A weight that cannot be
+// appended is lost content too; a material reference is left out.
 // ancestors, when given, is ChainTextureMaterial of o's parent, which the
 // walks carry down instead of climbing again for every object.
 int32_t ExportPolygonMesh(ExportContext& ctx, BaseObject* o, ModelMesh& mesh,
@@ -98,8 +113,10 @@ void PressWeightTagCommand(BaseObject* o, bool walk);
 // ---- materials, lights and cameras (export_materials.cpp, export_lights.cpp)
 
 // Every host material from first, in order; 0 when there is none or the
-// pass had to end (a material or layer table that cannot be made).
+// pass had to end (a material or layer table that cannot be made: lost
+// content, as is a layer that cannot be made, which the pass goes past).
 int32_t ExportMaterials(ExportContext& ctx, BaseMaterial* first);
+// A light or camera that cannot be appended is lost content (0).
 int32_t ExportLight(ExportContext& ctx, BaseObject* o);
 // Not called by either filter: writes the bitmap of a channel's bitmap
 // shader (type 5833) as a 24-bit BMP named after the channel's texture
@@ -114,13 +131,16 @@ int32_t ExportCamera(ExportContext& ctx, BaseObject* o);
 // ---- animation sampling (export_animation.cpp) --------------------------------
 
 // The animation pass: one animation sampled once per frame from the first
-// frame up to the frame before the last; skipped when the animation cannot
-// be appended. Leaves the document at `saved`.
+// frame up to the frame before the last. An animation that cannot be
+// appended is lost content and nothing is sampled; the sampling ends at the
+// first frame after content was lost. Leaves the document at `saved`.
 void ExportAnimation(ExportContext& ctx, const DocumentTime& saved);
-// One track per object of the walk from first.
+// One track per object of the walk from first; a track that cannot be
+// appended is lost content.
 void AddObjectTracks(ExportContext& ctx, ModelAnimation& animation, BaseObject* first);
 // One position, rotation and scale key per object of the walk, into track
-// file.nodeIndex (raised per object).
+// file.nodeIndex (raised per object); a key that cannot be appended is lost
+// content.
 void SampleAnimationFrame(ExportContext& ctx, ModelAnimation& animation, float time, BaseObject* first);
 
 // The frame of a host time at a frame rate (the host's rule).

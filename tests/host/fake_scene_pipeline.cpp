@@ -54,7 +54,10 @@ int32_t ExportDocument(SceneFile& file, const char16_t* path, BaseDocument*) {
   return g_pipeline.exportAnswer;
 }
 
-void PrepareSceneForSave(SceneFile&) { g_pipeline.calls.push_back("prepare"); }
+int32_t PrepareSceneForSave(SceneFile&) {
+  g_pipeline.calls.push_back("prepare");
+  return g_pipeline.prepareAnswer;
+}
 
 int32_t WriteCurrentVersion(SceneFile&, plat::File* out, SceneFileHeader& header) {
   return Write(header, out, "write31", "version 31");

@@ -15,6 +15,7 @@ struct FakeScenePipeline {
   int32_t loadAnswer = 1;
   int32_t importAnswer = 1;
   int32_t exportAnswer = 1;
+  int32_t prepareAnswer = 1;
   int32_t writeAnswer = 1;
   int32_t packAnswer = 1;
   size_t importBlock = 0;  // the importer allocates and releases a model block of this size

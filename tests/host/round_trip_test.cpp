@@ -17,8 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include <zlib.h>
-
 #include "build_config.h"
 #include "standin/document_json.h"
 #include "standin/files.h"
@@ -27,6 +25,7 @@
 #include "standin/outline.h"
 #include "standin/text.h"
 #include "tests/support/chunked_fixture.h"
+#include "tests/support/saved_scene.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/section_file_builder.h"
 
@@ -666,31 +665,6 @@ TEST_F(RoundTrip, FixtureFilesOfEveryVersionOpenTheSameAfterASave) {
 
 // ---- export, import, export -------------------------------------------------------------
 
-// The inner file of a saved scene: the bytes behind the outer header,
-// unpacked; empty when that fails.
-std::string Unpacked(const std::string& file) {
-  if (file.size() < 96) return {};
-  uint32_t slot[6];
-  std::memcpy(slot, file.data(), sizeof slot);
-  std::string inner(slot[3], '\0');
-  uLongf length = uLongf(inner.size());
-  if (slot[5] > file.size() ||
-      uncompress(reinterpret_cast<Bytef*>(inner.data()), &length, reinterpret_cast<const Bytef*>(file.data() + slot[5]),
-                 uLong(file.size() - slot[5])) != Z_OK)
-    return {};
-  inner.resize(length);
-  return inner;
-}
-
-// The file without the save time, the last string of the inner file (its
-// 24 characters and terminator).
-std::string WithoutSaveTime(const std::string& file) {
-  std::string inner = Unpacked(file);
-  if (inner.size() < 27 || inner[inner.size() - 27] != 25 || inner[inner.size() - 26] != 0) return "(no save time)";
-  inner.resize(inner.size() - 25);
-  return file.substr(0, std::min<size_t>(file.size(), 96)) + inner;
-}
-
 // Once a document has been through a scene file, saving it, opening the
 // file and saving again writes the same bytes but for the save time. Where
 // bones are saved and opened as joints every round trip adds joints
@@ -737,9 +711,9 @@ TEST_F(RoundTrip, ExportImportExportWritesTheSameBytes) {
     }
     const std::string& first = files.front();
     const std::string& last = files.back();
-    EXPECT_FALSE(Unpacked(first).empty());
+    EXPECT_FALSE(UnpackedSceneFile(first).empty());
     EXPECT_EQ(first.substr(0, 96), last.substr(0, 96));
-    const std::string a = WithoutSaveTime(first), b = WithoutSaveTime(last);
+    const std::string a = SceneFileWithoutSaveTime(first), b = SceneFileWithoutSaveTime(last);
     size_t at = 0;
     while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
     EXPECT_TRUE(a == b) << "sizes " << a.size() << " and " << b.size() << ", first difference at byte " << at;

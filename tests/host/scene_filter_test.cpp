@@ -177,21 +177,23 @@ TEST_F(SceneFilters, TheLoadBudgetHoldsTheImporterToo) {
   plat::SetEnvironment("QUILLBRIDGE_LOAD_BUDGET_MIB", nullptr);
 }
 
-TEST_F(SceneFilters, AFailedExportWriteOrPackingIsWriteAndLeavesTheTargetAndNoTemporaryFile) {
+TEST_F(SceneFilters, AFailedExportPreparationWriteOrPackingIsWriteAndLeavesTheTargetAndNoTemporaryFile) {
   FilterInstance* saver = Filter(PLUGINTYPE_SCENESAVER);
   const std::u16string temp = scratch.Dir(u"temp");
   struct Case {
-    int32_t exportAnswer, writeAnswer, packAnswer;
+    int32_t exportAnswer, prepareAnswer, writeAnswer, packAnswer;
     Calls calls;
   } cases[] = {
-      {0, 1, 1, {"export"}},
-      {1, 0, 1, {"export", "prepare", "write31"}},
-      {1, 1, 0, {"export", "prepare", "write31", "pack31"}},
+      {0, 1, 1, 1, {"export"}},
+      {1, 0, 1, 1, {"export", "prepare"}},
+      {1, 1, 0, 1, {"export", "prepare", "write31"}},
+      {1, 1, 1, 0, {"export", "prepare", "write31", "pack31"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.calls.size());
     ASSERT_TRUE(WriteBytes(target, "earlier contents"));
     g_pipeline.exportAnswer = c.exportAnswer;
+    g_pipeline.prepareAnswer = c.prepareAnswer;
     g_pipeline.writeAnswer = c.writeAnswer;
     g_pipeline.packAnswer = c.packAnswer;
     {

@@ -68,7 +68,7 @@ TEST(MergeMeshes, TwoMeshesBecomeOneWithTheirVerticesInTheSceneList) {
   ASSERT_EQ(m.AllocMeshes(2), 1);
   FillMesh(m, 0, u"Head", 3, 2, 2, {{0, 1, 2}});
   FillMesh(m, 1, u"Body", 4, 3, 1, {{0, 1, 2, 3}, {3, -1, 1}});
-  m.MergeMeshes();
+  EXPECT_EQ(m.MergeMeshes(), 1);
 
   ASSERT_EQ(m.vertexCount, 7);
   const float xs[] = {0, 1, 2, 10, 11, 12, 13};
@@ -110,7 +110,7 @@ TEST(MergeMeshes, OneMeshKeepsItsPolygonsColoursAndUvSets) {
   FillMesh(m, 0, u"Only", 3, 2, 2, {{0, 1, 2}});
   m.meshes[0].key = 4;
   const ModelPolygon* polygons = m.meshes[0].polygons;
-  m.MergeMeshes();
+  EXPECT_EQ(m.MergeMeshes(), 1);
   ASSERT_EQ(m.meshCount, 1);
   EXPECT_EQ(m.meshes[0].polygons, polygons);
   EXPECT_EQ(m.meshes[0].polygons[0].group, 0);
@@ -129,7 +129,7 @@ TEST(MergeMeshes, MeshesWithoutVerticesLeaveTheSceneListAlone) {
   ASSERT_EQ(m.AllocMeshes(2), 1);
   AddPolygon(m.meshes[1], {0, 1, 1});
   const ModelVertex* before = m.vertices;
-  m.MergeMeshes();
+  EXPECT_EQ(m.MergeMeshes(), 1);
   EXPECT_EQ(m.vertices, before);
   EXPECT_EQ(m.groupCount, 2);
   ASSERT_EQ(m.meshCount, 1);
@@ -138,7 +138,8 @@ TEST(MergeMeshes, MeshesWithoutVerticesLeaveTheSceneListAlone) {
 
 TEST(MergeMeshes, AFailedJoinLeavesTheMeshesApartWithTheirVerticesMoved) {
   // Every allocation after the scene vertex list in turn: a run either joins
-  // the meshes or leaves them apart with the earlier steps done.
+  // the meshes or leaves them apart with the earlier steps done; it answers
+  // 1 only when the meshes were joined and both groups made.
   int apart = 0;
   for (int failing = 2; failing <= 40; ++failing) {
     SCOPED_TRACE(failing);
@@ -146,11 +147,13 @@ TEST(MergeMeshes, AFailedJoinLeavesTheMeshesApartWithTheirVerticesMoved) {
     ASSERT_EQ(m.AllocMeshes(2), 1);
     FillMesh(m, 0, u"A", 3, 1, 2, {{0, 1, 2}});
     FillMesh(m, 1, u"B", 3, 1, 2, {{2, 1, 0}});
+    int32_t result;
     {
       FailAllocation fail(failing);
-      m.MergeMeshes();
+      result = m.MergeMeshes();
     }
     EXPECT_EQ(m.vertexCount, 6);
+    EXPECT_EQ(result, m.meshCount == 1 && m.groupCount == 2 ? 1 : 0);
     if (m.meshCount == 1) continue;
     ++apart;
     ASSERT_EQ(m.meshCount, 2);
@@ -166,7 +169,7 @@ TEST(MergeMeshes, AFailedJoinLeavesTheMeshesApartWithTheirVerticesMoved) {
   FillMesh(m, 0, u"A", 3, 0, 0, {{0, 1, 2}});
   {
     FailAllocation fail(1);
-    m.MergeMeshes();
+    EXPECT_EQ(m.MergeMeshes(), 0);
   }
   EXPECT_EQ(m.vertexCount, 0);  // nothing changed
   EXPECT_EQ(m.meshes[0].vertexCount, 3);

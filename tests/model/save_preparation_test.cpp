@@ -5,6 +5,8 @@
 
 #include "model/scene_model.h"
 #include "tests/model/model_builder.h"
+#include "tests/support/alloc_failure.h"
+#include "tests/support/model_compare.h"
 #include "tests/support/model_scope.h"
 
 namespace {
@@ -44,6 +46,36 @@ TEST(BindUnskinnedMeshes, BindsAMeshToTheBoneOfItsKeyAndNormalisesWeights) {
   EXPECT_EQ(m.meshes[1].vertices[0].weightCount, 0);
   EXPECT_EQ(WeightsOf(m.meshes[2].vertices[0]), (std::vector<std::pair<int32_t, float>>{{1, 0.5f}, {2, 0.5f}}));
   EXPECT_EQ(m.bones[4].globalMatrix.m[7], 3.0f);  // the bone matrices are computed
+}
+
+// Every allocation failing in turn: a weight that cannot be appended makes
+// the answer 0; the other vertices are bound and the bone matrices made.
+TEST(BindUnskinnedMeshes, AWeightThatCannotBeAppendedAnswers0) {
+  int failed = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    Model m;
+    m.AddBone(-1)->key = 5;
+    m.bones[0].transform.origin = {0, 3, 0};
+    ASSERT_EQ(m.AllocMeshes(1), 1);
+    m.meshes[0].key = 5;
+    ASSERT_EQ(m.meshes[0].AllocVertices(3), 1);
+    int32_t result;
+    bool pending;
+    {
+      FailAllocation fail(n);
+      result = m.BindUnskinnedMeshes();
+      pending = ModelAllocationFailurePending();
+    }
+    int32_t weighted = 0;
+    for (int32_t v = 0; v < 3; ++v) weighted += m.meshes[0].vertices[v].weightCount;
+    EXPECT_GE(weighted, 2);
+    EXPECT_EQ(result, weighted == 3 ? 1 : 0);
+    EXPECT_EQ(m.bones[0].globalMatrix.m[7], 3.0f);
+    failed += result == 0 ? 1 : 0;
+    if (pending) break;
+  }
+  EXPECT_EQ(failed, 3);
 }
 
 TEST(BindUnskinnedMeshes, WithoutBonesOnlyNormalises) {
@@ -137,6 +169,41 @@ TEST(NormalizeAnimationTimes, ShiftsNegativeTimesAndSetsTheFrameRange) {
   }
 }
 
+// The first and last key time times the frame rate: a product within 1/1000
+// of a whole frame is that frame, any other is kept as it is.
+TEST(NormalizeAnimationTimes, FramesWithinAThousandthOfAWholeFrameAreWhole) {
+  const auto sampled = [](int frame, float rate) { return float(frame) * (1.0f / rate); };
+  struct Case {
+    const char* label;
+    float first, last, rate;
+    float start, end;  // NAN: the product as it is
+  } cases[] = {
+      {"keys sampled at frames 23 and 49 at 25 fps (products 22.999998, 48.999996)", sampled(23, 25), sampled(49, 25),
+       25, 23, 49},
+      {"frames 5 and 98 at 50 fps", sampled(5, 50), sampled(98, 50), 50, 5, 98},
+      {"a thousandth below and above (22.999, 26.001)", 0.91996f, 1.04004f, 25, 23, 26},
+      {"whole products", 0.5f, 2, 24, 12, 48},
+      {"half frames", 0.5f, 0.9f, 25, NAN, NAN},
+      {"two thousandths from a frame (10.002, 22.9975)", 0.40008f, 0.9199f, 25, NAN, NAN},
+      {"a frame rate of 0 counts as 30 (61.000008)", sampled(7, 30), sampled(61, 30), 0, 7, 61},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Model m;
+    ModelAnimation* animation = m.AddAnimation();
+    animation->frameRate = c.rate;
+    AnimTrack* track = animation->AddTrack();
+    ASSERT_NE(track, nullptr);
+    track->AddPositionKey(c.first, {});
+    track->AddScaleKey(c.last, {1, 1, 1});
+    m.NormalizeAnimationTimes();
+    const float rate = animation->frameRate;
+    EXPECT_EQ(animation->startFrame, std::isnan(c.start) ? c.first * rate : c.start);
+    EXPECT_EQ(animation->endFrame, std::isnan(c.end) ? c.last * rate : c.end);
+    EXPECT_EQ(track->positionKeys[0].time, c.first);  // the times stay
+  }
+}
+
 TEST(NormalizeAnimationTimes, AnAnimationWithoutTracksStartsAndEndsAtZero) {
   Model m;
   ModelAnimation* animation = m.AddAnimation();  // frames 0 to 30 at 30
@@ -161,7 +228,7 @@ TEST(PrepareForSave, ABoundMeshOneAnimationAndFlippedRotations) {
   track.AddRotationKey(0, {0, 0, 0, 1});
   track.AddRotationKey(1, {0, 0, 0, -1});
 
-  m.PrepareForSave();
+  EXPECT_EQ(m.PrepareForSave(), 1);
   ASSERT_EQ(m.vertexCount, 3);
   EXPECT_EQ(WeightsOf(m.vertices[2]), (std::vector<std::pair<int32_t, float>>{{0, 1.0f}}));
   ASSERT_EQ(m.groupCount, 1);
@@ -171,6 +238,81 @@ TEST(PrepareForSave, ABoundMeshOneAnimationAndFlippedRotations) {
   EXPECT_EQ(track.rotationKeys[1].time, 2.0f);
   EXPECT_EQ(track.rotationKeys[1].rotation.w, 1.0f);  // continuous
   EXPECT_EQ(m.animations[0].endFrame, 60.0f);
+}
+
+// Two bones; mesh "Body" of the first bone's key (not skinned) with four
+// vertices, a quad and a UV set; mesh "Tail" with a triangle; an animation
+// of one track per bone with keys from -0.5 s.
+void BuildExportedMeshes(SceneModel& m) {
+  m.AddBone(-1)->key = 1;
+  m.AddBone(0)->key = 2;
+  m.bones[1].transform.origin = {1, 0, 0};
+  ASSERT_EQ(m.AllocMeshes(2), 1);
+  const char16_t* names[2] = {u"Body", u"Tail"};
+  for (int32_t i = 0; i < 2; ++i) {
+    ModelMesh& mesh = m.meshes[i];
+    CopyWideName(mesh.name, names[i]);
+    mesh.key = uint64_t(i + 1);
+    const int32_t n = 4 - i;
+    ASSERT_EQ(mesh.AllocVertices(n), 1);
+    for (int32_t v = 0; v < n; ++v) mesh.vertices[v].position = {float(v), float(i), 0};
+    ASSERT_EQ(mesh.AllocUvSets(2), 1);
+    ASSERT_EQ(mesh.uvSets[0].AllocCoords(n), 1);
+    for (int32_t c = 0; c < n; ++c) mesh.uvSets[0].coords[c] = {0, float(10 * i + c), 0};
+    AddPolygon(mesh, i == 0 ? std::vector<int32_t>{0, 1, 2, 3} : std::vector<int32_t>{0, 1, 2});
+  }
+  m.meshes[1].skinned = 1;
+  ModelAnimation* animation = m.AddAnimation();
+  ASSERT_NE(animation, nullptr);
+  animation->frameRate = 25;
+  for (int32_t j = 0; j < 2; ++j) {
+    AnimTrack* track = animation->AddTrack();
+    ASSERT_NE(track, nullptr);
+    for (int32_t k = 0; k < 3; ++k) {
+      const float t = float(k) * 0.5f - 0.5f;
+      track->AddPositionKey(t, {float(j), float(k), 0});
+      track->AddRotationKey(t, {0, 0, 0, 1});
+      track->AddScaleKey(t, {1, 1, 1});
+    }
+  }
+}
+
+// Every allocation of the preparation failing in turn: a run answers 1 with
+// the model the preparation makes without a failure, or 0.
+TEST(PrepareForSave, EveryAllocationFailureAnswers0OrPreparesTheWholeModel) {
+  Model whole;
+  BuildExportedMeshes(whole);
+  ASSERT_EQ(whole.PrepareForSave(), 1);
+  ASSERT_EQ(whole.meshCount, 1);
+  int failed = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    Model m;
+    BuildExportedMeshes(m);
+    int32_t result;
+    bool pending;
+    {
+      FailAllocation fail(n);
+      result = m.PrepareForSave();
+      pending = ModelAllocationFailurePending();
+    }
+    if (pending) break;
+    if (result == 0) {
+      ++failed;
+      continue;
+    }
+    EXPECT_EQ(result, 1);
+    ExpectSameVertices(m, whole, true, true);
+    ASSERT_EQ(m.groupCount, 2);
+    EXPECT_EQ(std::u16string(m.groups[1].name.wide), u"Tail");
+    ASSERT_EQ(m.meshCount, 1);
+    ASSERT_EQ(m.meshes[0].polygonCount, 2);
+    EXPECT_EQ(builder::MeshCorners(m.meshes[0]), builder::MeshCorners(whole.meshes[0]));
+    ASSERT_EQ(m.meshes[0].uvSets[0].coordCount, 7);
+    EXPECT_EQ(m.meshes[0].uvSets[0].coords[6].u, 12.0f);
+    ExpectSameAnimations(m, whole);
+  }
+  EXPECT_GT(failed, 5);
 }
 
 }  // namespace

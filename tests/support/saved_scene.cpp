@@ -1,5 +1,10 @@
 #include "tests/support/saved_scene.h"
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
 #include "platform/platform.h"
 
 namespace {
@@ -309,4 +314,25 @@ int SaveScene(SceneFile& file, const std::u16string& temporaryPath, const std::u
   if (written) *written = w;
   return old ? SceneFile::CompressOldVersion(header, temporaryPath.c_str(), targetPath.c_str())
              : SceneFile::CompressCurrentVersion(header, temporaryPath.c_str(), targetPath.c_str());
+}
+
+std::string UnpackedSceneFile(const std::string& file) {
+  if (file.size() < 96) return {};
+  uint32_t slot[6];
+  std::memcpy(slot, file.data(), sizeof slot);
+  std::string inner(slot[3], '\0');
+  uLongf length = uLongf(inner.size());
+  if (slot[5] > file.size() ||
+      uncompress(reinterpret_cast<Bytef*>(inner.data()), &length, reinterpret_cast<const Bytef*>(file.data() + slot[5]),
+                 uLong(file.size() - slot[5])) != Z_OK)
+    return {};
+  inner.resize(length);
+  return inner;
+}
+
+std::string SceneFileWithoutSaveTime(const std::string& file) {
+  std::string inner = UnpackedSceneFile(file);
+  if (inner.size() < 27 || inner[inner.size() - 27] != 25 || inner[inner.size() - 26] != 0) return "(no save time)";
+  inner.resize(inner.size() - 25);
+  return file.substr(0, std::min<size_t>(file.size(), 96)) + inner;
 }

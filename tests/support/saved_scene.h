@@ -43,3 +43,13 @@ int WriteSceneFile(SceneFile& file, const std::u16string& path, bool old, SceneF
 // packing's returned.
 int SaveScene(SceneFile& file, const std::u16string& temporaryPath, const std::u16string& targetPath, bool old,
               SceneFileHeader& header, int* written = nullptr);
+
+// The inner file of a saved scene file: the bytes behind its outer header,
+// unpacked; empty when that fails.
+std::string UnpackedSceneFile(const std::string& file);
+
+// The outer header and the inner file without the save time, the last
+// string of the inner file (its 24 characters and terminator); "(no save
+// time)" when the file does not end in one. Two saves of one scene give the
+// same result.
+std::string SceneFileWithoutSaveTime(const std::string& file);

@@ -116,8 +116,8 @@ TEST_F(ExportFaults, WeightsPastThePointsAreLeftOut) {
   for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(mesh.vertices[i].weightCount, 1);
 }
 
-// A material the model cannot take ends the material pass; nothing is
-// written into a record that was not made.
+// A material the model cannot take ends the material pass and is lost
+// content; nothing is written into a record that was not made.
 TEST_F(ExportFaults, AMaterialThatCannotBeMadeEndsTheMaterialPass) {
   Material(MATERIAL_STANDARD, u"Red");
   Material(MATERIAL_STANDARD, u"Blue");
@@ -130,10 +130,39 @@ TEST_F(ExportFaults, AMaterialThatCannotBeMadeEndsTheMaterialPass) {
   }
   EXPECT_EQ(result, 0);
   EXPECT_EQ(s.model().materialCount, 0);
+  EXPECT_TRUE(ctx.contentLost);
 }
 
-// An animation the model cannot take: the animation pass is skipped and the
-// document stands at its first frame.
+// Every allocation of the material pass failing in turn: the pass makes
+// every material with its layers, or marks the loss.
+TEST_F(ExportFaults, EveryMaterialOrLayerThatCannotBeMadeIsLostContent) {
+  Channel(Material(MATERIAL_STANDARD, u"Red"), CHANNEL_COLOR, true, u"red.png");
+  Node* both = Material(MATERIAL_STANDARD, u"Both");
+  Channel(both, CHANNEL_ALPHA, true, u"alpha.png");
+  Channel(both, CHANNEL_SPECULARCOLOR, true, u"shine.png");
+  int lost = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    ExportedScene s;
+    ExportContext ctx(s.file, doc);
+    bool pending;
+    {
+      FailAllocation fail(n);
+      ExportMaterials(ctx, doc->GetFirstMaterial());
+      pending = ModelAllocationFailurePending();
+    }
+    const SceneModel& m = s.model();
+    const bool whole = m.materialCount == 2 && m.materials[0].FindLayer(0) && m.materials[1].FindLayer(1) &&
+                       m.materials[1].FindLayer(3);
+    EXPECT_NE(whole, ctx.contentLost);
+    lost += ctx.contentLost ? 1 : 0;
+    if (pending) break;
+  }
+  EXPECT_GE(lost, 5);  // two materials, two layer tables, three layers
+}
+
+// An animation the model cannot take: the animation pass is skipped, the
+// loss is marked and the document stands at its first frame.
 TEST_F(ExportFaults, AnAnimationThatCannotBeMadeSkipsTheSampling) {
   Obj(OBJECT_NULL, u"A");
   SetRange(30, {1, 1}, {2, 1});
@@ -149,6 +178,83 @@ TEST_F(ExportFaults, AnAnimationThatCannotBeMadeSkipsTheSampling) {
   EXPECT_EQ(s.model().animationCount, 0);
   EXPECT_EQ(host.records().redraws.size(), 0u);
   EXPECT_EQ(s.file.nodeIndex, 0);
+  EXPECT_TRUE(ctx.contentLost);
+}
+
+// Every allocation of the animation pass failing in turn (the animation, its
+// tracks, each growth of a key list): the pass samples every frame, or marks
+// the loss and samples no further frame; the document ends at `saved`.
+TEST_F(ExportFaults, ATrackOrKeyThatCannotBeAppendedEndsTheSampling) {
+  Node* a = Obj(OBJECT_NULL, u"A");
+  Obj(OBJECT_NULL, u"B", a);
+  SetRange(10, {0, 1}, {2, 1});
+  const DocumentTime saved{1, 10};
+  int lost = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    ExportedScene s;
+    ExportContext ctx(s.file, doc);
+    doc->SetTime(saved);  // as the export leaves it before the pass
+    host.SetActiveDocument(docNode);
+    host.records().redraws.clear();
+    bool pending;
+    {
+      FailAllocation fail(n);
+      ExportAnimation(ctx, saved);
+      pending = ModelAllocationFailurePending();
+    }
+    host.SetActiveDocument(nullptr);
+    EXPECT_EQ(DocumentTimeSeconds(doc->GetTime()), 0.1);
+    const SceneModel& m = s.model();
+    bool whole = m.animationCount == 1 && m.animations[0].trackCount == 2;
+    for (int32_t t = 0; whole && t < 2; ++t) {
+      const AnimTrack& track = m.animations[0].tracks[t];
+      whole = track.positionKeyCount == 20 && track.rotationKeyCount == 20 && track.scaleKeyCount == 20;
+    }
+    EXPECT_NE(whole, ctx.contentLost);
+    if (ctx.contentLost) {
+      ++lost;
+      // The frame that lost a key is the last one evaluated (and then
+      // `saved`).
+      const int32_t keys =
+          m.animationCount == 1 && m.animations[0].trackCount > 0 ? m.animations[0].tracks[0].positionKeyCount : 0;
+      EXPECT_LE(host.records().redraws.size(), size_t(keys) + 2);
+    }
+    if (pending) break;
+  }
+  EXPECT_GE(lost, 4);
+}
+
+// Every model allocation of an export failing in turn: the export answers 1
+// with every bone and key, or 0; a bone lost before the animation pass
+// leaves the animation unsampled.
+TEST_F(ExportFaults, AnExportThatLostContentAnswers0) {
+  Obj(OBJECT_NULL, u"A");
+  SetRange(10, {0, 1}, {1, 1});
+  int lost = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    ExportedScene s;
+    int32_t result;
+    bool pending;
+    {
+      FailAllocation fail(n);
+      result = Export(s.file, true);
+      pending = ModelAllocationFailurePending();
+    }
+    const SceneModel& m = s.model();
+    const AnimTrack* track =
+        m.animationCount == 1 && m.animations[0].trackCount == 1 ? m.animations[0].tracks : nullptr;
+    const bool whole = m.boneCount == 1 && track && track->positionKeyCount == 10 && track->rotationKeyCount == 10 &&
+                       track->scaleKeyCount == 10;
+    EXPECT_EQ(result, whole ? 1 : 0);
+    if (m.boneCount == 0) {
+      EXPECT_EQ(m.animationCount, 0);
+    }
+    lost += result == 0 ? 1 : 0;
+    if (pending) break;
+  }
+  EXPECT_GE(lost, 3);  // the bone, the animation, a key list
 }
 
 // Names of more than 254 characters are cut to their first 254 whole

@@ -1,7 +1,8 @@
 // Whole saves through the filter with the real steps (exporter, save
 // preparation, writers, packing): every file is read back by the project's
 // reader in versions 31 and 9, and every allocation of the host and of the
-// model may fail without a crash, a leak or a damaged target file.
+// model may fail without a crash, a leak or a damaged target file; a model
+// allocation that fails gives either the whole scene or no file.
 #include <cmath>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include "standin/files.h"
 #include "tests/host/export/export_fixture.h"
 #include "tests/support/alloc_failure.h"
+#include "tests/support/saved_scene.h"
 
 namespace {
 
@@ -83,6 +85,82 @@ class ExportSave : public ExportFixture {
     SetRange(10, {0, 1}, {1, 1});
   }
 
+  // One cube with a UVW tag, textured by a material with a colour texture.
+  void BuildTexturedCube() {
+    Node* brick = Material(MATERIAL_STANDARD, u"Brick");
+    Channel(brick, CHANNEL_COLOR, true, u"brick.png");
+    Node* box = Cube(u"Box");
+    TextureTag(box, brick, 6);
+    UvwTag(box, 6, 0);
+  }
+
+  // Saves with the writer of version 9 (old) or 31 and reads the file back
+  // into back; false, with a failure reported, when either fails.
+  bool SaveAndReadBack(bool old, SceneFile& back) {
+    SetOldFormat(old);
+    const Int32 answer = Save();
+    EXPECT_EQ(answer, FILEERROR_NONE);
+    const int loaded = answer == FILEERROR_NONE ? back.Load(target.c_str()) : 0;
+    EXPECT_EQ(loaded, 1);
+    return loaded == 1;
+  }
+
+  // The target's bytes but for the save time.
+  std::string SavedBytes() {
+    std::string bytes;
+    EXPECT_TRUE(standin::ReadWholeFile(target, bytes));
+    return SceneFileWithoutSaveTime(bytes);
+  }
+
+  struct SweepCounts {
+    int none = 0;   // the whole scene written
+    int write = 0;  // WRITE, the earlier file in place
+  };
+
+  // Saves the document with each model allocation of the save failing in
+  // turn, until a save makes fewer allocations than the one asked to fail.
+  // Every save answers NONE with the same bytes as the save without a
+  // failure (but for the save time), or WRITE with the earlier file in
+  // place; none leaves anything held, in the host or of the model.
+  SweepCounts SweepModelAllocations(bool old) {
+    SweepCounts counts;
+    SetOldFormat(old);
+    EXPECT_EQ(Save(), FILEERROR_NONE);
+    const std::string whole = SavedBytes();
+    EXPECT_NE(whole, "(no save time)");
+    const std::string previous = "an earlier scene file that must survive a failed save";
+    const standin::LiveCounts held = host.Live();
+    const uint64_t modelHeld = ModelHeldBytes();
+    for (int n = 1; n < 100000; ++n) {
+      const std::string what = "model allocation " + std::to_string(n);
+      EXPECT_TRUE(standin::WriteWholeFile(target, previous));
+      Int32 answer;
+      bool pending;
+      {
+        FailAllocation fail(n);
+        answer = Save();
+        pending = ModelAllocationFailurePending();
+      }
+      if (answer == FILEERROR_NONE) {
+        EXPECT_TRUE(SavedBytes() == whole) << what;
+        SceneFile back;
+        EXPECT_EQ(back.Load(target.c_str()), 1) << what;
+        back.model.Clear();
+      } else {
+        EXPECT_EQ(answer, FILEERROR_WRITE) << what;
+        std::string bytes;
+        EXPECT_TRUE(standin::ReadWholeFile(target, bytes));
+        EXPECT_EQ(bytes, previous) << what;
+      }
+      EXPECT_EQ(ModelHeldBytes(), modelHeld) << what;
+      if (pending) break;  // no allocation failed
+      ++(answer == FILEERROR_NONE ? counts.none : counts.write);
+    }
+    // Once for the whole sweep: the host's count walks every handle it made.
+    EXPECT_EQ(host.Live(), held);
+    return counts;
+  }
+
   ScratchDir scratch;
   std::u16string target;
   standin::FilterInstance* saver = nullptr;
@@ -102,10 +180,8 @@ TEST_F(ExportSave, EveryExportedFileReadsBackInBothVersions) {
   BuildScene();
   for (bool old : {false, true}) {
     SCOPED_TRACE(old ? "version 9" : "version 31");
-    SetOldFormat(old);
-    ASSERT_EQ(Save(), FILEERROR_NONE);
     SceneFile back;
-    ASSERT_EQ(back.Load(target.c_str()), 1);
+    ASSERT_TRUE(SaveAndReadBack(old, back));
     const SceneModel& m = back.model;
     EXPECT_EQ(m.version, old ? 9 : 31);
 
@@ -152,6 +228,27 @@ TEST_F(ExportSave, EveryExportedFileReadsBackInBothVersions) {
     EXPECT_EQ(m.animations[0].trackCount, 8);
     EXPECT_EQ(m.animations[0].tracks[3].positionKeyCount, 10);
     EXPECT_EQ(m.animations[0].frameRate, 10.0f);
+    back.model.Clear();
+  }
+}
+
+// A range from frame 23 to frame 50 at 25 fps samples frames 23 to 49, at
+// times that times 25 give 22.999998 and 48.999996: the file's animation
+// starts at frame 23 and ends at frame 49 in both versions.
+TEST_F(ExportSave, TheFirstAndLastSampledFramesAreWrittenWhole) {
+  PositionXTrack(Obj(OBJECT_NULL, u"Mover"), {{0, 0}, {2, 20}});
+  SetRange(25, {23, 25}, {50, 25});
+  for (bool old : {false, true}) {
+    SCOPED_TRACE(old ? "version 9" : "version 31");
+    SceneFile back;
+    ASSERT_TRUE(SaveAndReadBack(old, back));
+    ASSERT_EQ(back.model.animationCount, 1);
+    const ModelAnimation& a = back.model.animations[0];
+    EXPECT_EQ(a.frameRate, 25.0f);
+    EXPECT_EQ(a.startFrame, 23.0f);
+    EXPECT_EQ(a.endFrame, 49.0f);
+    ASSERT_EQ(a.trackCount, 1);
+    EXPECT_EQ(a.tracks[0].positionKeyCount, 27);
     back.model.Clear();
   }
 }
@@ -289,22 +386,35 @@ TEST_F(ExportSave, EveryAllocationFailureLeavesNoLeakAndAnIntactTarget) {
     }
   }
 
-  int failures = 0;
-  for (int n = 1;; ++n) {
-    ASSERT_TRUE(standin::WriteWholeFile(target, previous));
-    Int32 answer;
-    bool pending;
-    {
-      FailAllocation fail(n);
-      answer = Save();
-      pending = ModelAllocationFailurePending();
-    }
-    expectIntactOrSaved(answer, "model allocation " + std::to_string(n));
-    if (answer != FILEERROR_NONE) ++failures;
-    if (pending) break;
-    ASSERT_LT(n, 100000);
+  for (bool old : {false, true}) {
+    SCOPED_TRACE(old ? "version 9" : "version 31");
+    EXPECT_GT(SweepModelAllocations(old).write, 0);
   }
-  EXPECT_GT(failures, 0);
+}
+
+// A textured cube, the smallest document whose save makes meshes, UVs, a
+// material with a layer, a bone and an animation: with each model
+// allocation failing in turn, the file holds all of it or the save answers
+// WRITE.
+TEST_F(ExportSave, EveryModelAllocationFailureOfATexturedCubeWritesItWholeOrNothing) {
+  BuildTexturedCube();
+  for (bool old : {false, true}) {
+    SCOPED_TRACE(old ? "version 9" : "version 31");
+    SceneFile back;
+    ASSERT_TRUE(SaveAndReadBack(old, back));
+    const SceneModel& m = back.model;
+    EXPECT_EQ(m.vertexCount, 8);
+    ASSERT_EQ(m.meshCount, 1);
+    EXPECT_EQ(m.meshes[0].polygonCount, 6);
+    ASSERT_EQ(m.materialCount, 1);
+    ASSERT_NE(m.materials[0].FindLayer(0), nullptr);
+    EXPECT_EQ(m.boneCount, 1);
+    ASSERT_EQ(m.animationCount, 1);
+    EXPECT_GT(m.animations[0].tracks[0].positionKeyCount, 0);
+    back.model.Clear();
+
+    EXPECT_GT(SweepModelAllocations(old).write, 0);
+  }
 }
 
 }  // namespace
