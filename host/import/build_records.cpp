@@ -135,36 +135,40 @@ void CornerUv(const SceneModel& model, const ModelPolygon& p, int32_t c, int32_t
   uv[1] = set.coords[j].v;
 }
 
-// The de-duplication table of one record.
+// The de-duplication table of the records of one build.
 //
-// Two corners make one vertex of the record when they name the same scene
+// Two corners make one vertex of a record when they name the same scene
 // vertex, their positions are nearly equal (Vec3NearlyEqual) and the UV
 // values the options compare are equal as floats (-0 equals +0, a NaN equals
 // nothing): uv0 and uv1 with importUvSet1 on, else uv0 with importUvSet0 on,
-// else none. The vertices are kept in order of first appearance, the index
-// of a vertex being its id, and a corner gets the id of the oldest vertex
-// equal to it, or that of its own candidate, appended.
+// else none. A record's vertices are kept in order of first appearance, the
+// index of a vertex being its id, and a corner gets the id of the oldest
+// vertex equal to it, or that of its own candidate, appended.
 //
-// Every candidate of one scene vertex carries that vertex's position, and
-// float equality on values other than NaN is an equivalence, so the oldest
-// equal vertex is the first of the candidate's key: the scene vertex with
-// the compared UV values, each zero taken as +0. The index holds, for every
-// key met, that first vertex. A candidate that equals nothing (a NaN among
-// its compared UV values, or a position not nearly equal to itself: a NaN or
-// an infinite component) is appended without entering it.
+// `first` holds, per scene vertex, the record's oldest vertex of it, so the
+// common case (a corner equal to that vertex) costs one comparison. Every
+// other vertex of one scene vertex carries the same position, and float
+// equality on values other than NaN is an equivalence, so the oldest equal
+// vertex among the others is the first of the candidate's key: the scene
+// vertex with the compared UV values, each zero taken as +0. The index holds,
+// for every such key met, that vertex. A candidate that equals nothing (a
+// NaN among its compared UV values, or a position not nearly equal to
+// itself: a NaN or an infinite component) is appended without entering it.
 //
-// The index: open addressing with linear probing, at most half of its slots
-// used, doubling from 16; hashed from HashSeed, so that UV values chosen to
-// crowd its slots spread like any others; model memory, which the
-// allocation-failure seam and a load's budget reach. A corner costs O(1)
-// expected, and a record's table holds memory in proportion to the record's
-// vertices, never to the scene's.
+// `first` is allocated once per build and shared by its records, each
+// resetting the entries it set; the index is a record's own: open
+// addressing with linear probing, at most half of its slots used, doubling
+// from 16, hashed from HashSeed, so that UV values chosen to crowd its slots
+// spread like any others. Both are model memory, which the allocation-
+// failure seam and a load's budget reach. A corner costs O(1) expected, and
+// a record O(its corners): nothing per record walks the scene's vertices.
 struct DedupTable {
   struct Slot {
     int32_t id;     // a vertex id, -1 free
     uint32_t hash;  // the hash of that vertex's key
   };
-  int32_t compared = 0;  // UV values compared: 0, 2 (uv0) or 4 (uv0, uv1)
+  int32_t compared = 0;      // UV values compared: 0, 2 (uv0) or 4 (uv0, uv1)
+  int32_t* first = nullptr;  // per scene vertex: the record's oldest vertex of it, -1 none
   GrowableArray<BuildVertex> vertices;
   Slot* slots = nullptr;
   int64_t slotCount = 0;  // a power of two, or 0
@@ -180,6 +184,14 @@ uint32_t CanonicalBits(float f) {
   uint32_t bits = 0;
   if (f != 0.0f) std::memcpy(&bits, &f, sizeof bits);
   return bits;
+}
+
+// The rule: the compared UV values equal, the positions nearly equal.
+bool SameVertex(const DedupTable& table, const BuildVertex& a, const BuildVertex& b) {
+  for (int32_t i = 0; i < table.compared; ++i) {
+    if (!(ComparedUv(a, i) == ComparedUv(b, i))) return false;
+  }
+  return Vec3NearlyEqual(a.position, b.position);
 }
 
 // True when the vertex can equal another vertex.
@@ -198,16 +210,6 @@ uint32_t KeyHash(const DedupTable& table, const BuildVertex& v) {
   uint64_t h = HashSeed();
   for (int32_t i = 0; i < n; i += 2) h = HashMix(h ^ (words[i] | (i + 1 < n ? uint64_t(words[i + 1]) << 32 : 0)));
   return uint32_t(h);
-}
-
-// The same key: both indexable, of one scene vertex, so their positions are
-// the same and nearly equal.
-bool SameKey(const DedupTable& table, const BuildVertex& a, const BuildVertex& b) {
-  if (a.sourceVertex != b.sourceVertex) return false;
-  for (int32_t i = 0; i < table.compared; ++i) {
-    if (!(ComparedUv(a, i) == ComparedUv(b, i))) return false;
-  }
-  return true;
 }
 
 // The first free slot from the hash's home on.
@@ -238,7 +240,10 @@ bool GrowIndex(DedupTable& table) {
   return true;
 }
 
-void ReleaseIndex(DedupTable& table) {
+// Empties the table for the next record: the entries of `first` the record
+// set, and its index.
+void ResetTable(DedupTable& table) {
+  for (int32_t i = 0; i < table.vertices.count; ++i) table.first[table.vertices.items[i].sourceVertex] = -1;
   ModelRelease(table.slots);
   table.slots = nullptr;
   table.slotCount = 0;
@@ -246,9 +251,11 @@ void ReleaseIndex(DedupTable& table) {
 }
 
 // The id of the oldest vertex equal to the candidate, or of the candidate
-// just appended, or kResultOutOfMemory (the table then as it was).
+// just appended, or kResultOutOfMemory (nothing appended then).
 int32_t FindOrAddVertex(DedupTable& table, const BuildVertex& candidate) {
-  const bool indexable = Indexable(table, candidate);
+  const int32_t oldest = table.first[candidate.sourceVertex];
+  if (oldest >= 0 && SameVertex(table, table.vertices.items[oldest], candidate)) return oldest;
+  const bool indexable = oldest >= 0 && Indexable(table, candidate);
   uint32_t hash = 0;
   int64_t slot = -1;
   if (indexable) {
@@ -257,7 +264,9 @@ int32_t FindOrAddVertex(DedupTable& table, const BuildVertex& candidate) {
       const int64_t mask = table.slotCount - 1;
       for (slot = int64_t(hash) & mask; table.slots[slot].id >= 0; slot = (slot + 1) & mask) {
         const DedupTable::Slot& entry = table.slots[slot];
-        if (entry.hash == hash && SameKey(table, table.vertices.items[entry.id], candidate)) return entry.id;
+        if (entry.hash != hash) continue;
+        const BuildVertex& v = table.vertices.items[entry.id];
+        if (v.sourceVertex == candidate.sourceVertex && SameVertex(table, v, candidate)) return entry.id;
       }
     }
     if (2 * (table.indexed + 1) > table.slotCount) {
@@ -270,6 +279,7 @@ int32_t FindOrAddVertex(DedupTable& table, const BuildVertex& candidate) {
   if (Grow(table.vertices, id + 1) != kResultOk) return kResultOutOfMemory;
   table.vertices.items[id] = candidate;
   table.vertices.count = id + 1;
+  if (oldest < 0) table.first[candidate.sourceVertex] = id;
   if (indexable) {
     table.slots[slot] = {id, hash};
     ++table.indexed;
@@ -277,13 +287,11 @@ int32_t FindOrAddVertex(DedupTable& table, const BuildVertex& candidate) {
   return id;
 }
 
-// Builds the vertices of one record through a table of its own and turns
-// the record into the host's space. false when memory ran out (the record
-// then has no vertices).
-bool BuildRecordVertices(const SceneFile& file, MeshBuildRecord& record) {
+// Builds the vertices of one record through the build's table, which it
+// leaves empty, and turns the record into the host's space. false when
+// memory ran out (the record then has no vertices).
+bool BuildRecordVertices(const SceneFile& file, MeshBuildRecord& record, DedupTable& table) {
   const SceneModel& model = file.model;
-  DedupTable table;
-  table.compared = file.importUvSet1 == 1 ? 4 : file.importUvSet0 == 1 ? 2 : 0;
   bool ok = true;
   for (int32_t f = 0; ok && f < record.faceCount; ++f) {
     BuildFace& face = record.faces[f];
@@ -302,7 +310,7 @@ bool BuildRecordVertices(const SceneFile& file, MeshBuildRecord& record) {
       face.corners[k] = id;
     }
   }
-  ReleaseIndex(table);
+  ResetTable(table);
   if (!ok) {
     Grow(table.vertices, 0);
     return false;
@@ -379,9 +387,18 @@ int32_t BuildMeshRecords(ImportContext& context) {
     }
   }
 
-  // The vertices of every record.
-  for (int32_t i = 0; i < n; ++i) {
-    if (records[i].faceCount > 0 && !BuildRecordVertices(file, records[i])) return 0;
+  // The vertices of every record, through one table.
+  DedupTable table;
+  table.compared = file.importUvSet1 == 1 ? 4 : file.importUvSet0 == 1 ? 2 : 0;
+  if (vertexCount > 0) {
+    table.first = AllocZeroed<int32_t>(vertexCount);
+    if (!table.first) return 0;
+    for (int32_t v = 0; v < vertexCount; ++v) table.first[v] = -1;
   }
-  return 1;
+  int32_t result = 1;
+  for (int32_t i = 0; i < n && result; ++i) {
+    if (records[i].faceCount > 0 && !BuildRecordVertices(file, records[i], table)) result = 0;
+  }
+  ModelRelease(table.first);
+  return result;
 }
