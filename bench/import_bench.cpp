@@ -6,7 +6,16 @@
 // The files are made by the project's own save sequence (save preparation,
 // writer of version 31, packing) from models shaped as the exporter leaves
 // them, once per program run.
+//
+//   import_bench [Google Benchmark options]
+//   import_bench --write <kind> <size> <file>   writes one benchmark's scene
+//       file (kinds: triangles, fan, nan-fan, groups, materials, bones), for
+//       timing `qbhost import` on it
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +26,7 @@
 #include "platform/platform.h"
 #include "scenefile/scene_file.h"
 #include "tests/support/saved_scene.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -82,6 +92,50 @@ void TrianglesScene(SceneModel& model, int64_t triangles) {
   model.AddMaterial(u"Surface");
   model.AllocMeshes(1);
   FillGridMesh(model.meshes[0], 1, int32_t(triangles), [](int32_t) { return 0; });
+}
+
+// A mesh of the host object 1 with `triangles` triangles around one hub
+// vertex at `hub` (vertex 0), triangle t being (hub, t + 1, t + 2) on a rim
+// of unit radius, the last closing the rim; every corner has a coordinate of
+// its own in both UV sets, so the hub takes part in as many points of the
+// imported object as there are triangles.
+void FanScene(SceneModel& model, int64_t triangles, Vec3f hub) {
+  AddRootBone(model);
+  model.AddMaterial(u"Surface");
+  model.AllocMeshes(1);
+  ModelMesh& mesh = model.meshes[0];
+  mesh.key = 1;
+  const int32_t n = int32_t(triangles);
+  mesh.AllocVertices(n + 1);
+  mesh.vertices[0].position = hub;
+  for (int32_t i = 0; i < n; ++i) {
+    const double angle = 6.283185307179586 * i / n;
+    mesh.vertices[i + 1].position = {float(std::cos(angle)), float(std::sin(angle)), 0};
+  }
+  mesh.AllocUvSets(2);
+  for (int32_t k = 0; k < 2; ++k) {
+    mesh.uvSets[k].AllocCoords(3 * n);
+    for (int32_t j = 0; j < 3 * n; ++j)
+      mesh.uvSets[k].coords[j] = {uint32_t(k), float(j % 4096) / 4096, float(j / 4096) / 4096 + float(k)};
+  }
+  mesh.AllocPolygons(n);
+  for (int32_t t = 0; t < n; ++t) {
+    ModelPolygon& polygon = mesh.polygons[t];
+    polygon.AllocCorners(3);
+    polygon.material = 0;
+    const int32_t corners[3] = {0, t + 1, (t + 1) % n + 1};
+    for (int32_t c = 0; c < 3; ++c) {
+      polygon.cornerVertices[c] = corners[c];
+      polygon.uvChannels[0].uvIndices[c] = 3 * t + c;
+      polygon.uvChannels[1].uvIndices[c] = 3 * t + c;
+    }
+  }
+}
+void FanScene(SceneModel& model, int64_t triangles) { FanScene(model, triangles, {0, 0, 0}); }
+// The hub at a NaN position, which is equal to no other: imported with both
+// UV options off, every corner of the hub is still a point of its own.
+void NanFanScene(SceneModel& model, int64_t triangles) {
+  FanScene(model, triangles, {std::numeric_limits<float>::quiet_NaN(), 0, 0});
 }
 
 // `groups` meshes of two triangles each: the save preparation makes a group
@@ -162,7 +216,11 @@ std::u16string SceneFilePath(const char* kind, SceneBuilder build, int64_t size)
   return written.emplace(key, path).first->second;
 }
 
-void TimeImport(benchmark::State& state, const char* kind, SceneBuilder build, const char* label) {
+// Imports with every option at its default, or with both UV options off.
+enum class UvOptions { kDefault, kOff };
+
+void TimeImport(benchmark::State& state, const char* kind, SceneBuilder build, const char* label,
+                UvOptions uv = UvOptions::kDefault) {
   const int64_t size = state.range(0);
   const std::u16string path = SceneFilePath(kind, build, size);
   PackedBody body;
@@ -175,6 +233,12 @@ void TimeImport(benchmark::State& state, const char* kind, SceneBuilder build, c
       state, label, size, "inflate",
       [&] {
         StandinSession session;
+        if (uv == UvOptions::kOff) {
+          standin::Value off;
+          off.type = DTYPE_BOOL;
+          off.integer = 0;
+          for (Int32 id : {2005, 2006}) session.loader->node->data->values[id] = off;
+        }
         return TimedLoad(session, path, session.host.NewDocument());
       },
       [&] { return TimedInflate(body, inflated); });
@@ -182,6 +246,10 @@ void TimeImport(benchmark::State& state, const char* kind, SceneBuilder build, c
 }
 
 void BM_ImportTriangles(benchmark::State& state) { TimeImport(state, "triangles", TrianglesScene, "per_triangle"); }
+void BM_ImportFan(benchmark::State& state) { TimeImport(state, "fan", FanScene, "per_triangle"); }
+void BM_ImportNanFan(benchmark::State& state) {
+  TimeImport(state, "nan-fan", NanFanScene, "per_triangle", UvOptions::kOff);
+}
 void BM_ImportGroups(benchmark::State& state) { TimeImport(state, "groups", GroupsScene, "per_group"); }
 void BM_ImportMaterials(benchmark::State& state) { TimeImport(state, "materials", MaterialsScene, "per_material"); }
 // The chain is a scene the default load budget refuses on purpose: 452 KB on
@@ -198,8 +266,50 @@ void BM_ImportBoneChain(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ImportTriangles)->Apply(AtBenchSizes)->UseManualTime();
+BENCHMARK(BM_ImportFan)->Apply(AtBenchSizes)->UseManualTime();
+BENCHMARK(BM_ImportNanFan)->Apply(AtBenchSizes)->UseManualTime();
 BENCHMARK(BM_ImportGroups)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_ImportMaterials)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_ImportBoneChain)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
+
+namespace {
+
+// The scene builders by the names --write takes.
+struct NamedScene {
+  const char* kind;
+  SceneBuilder build;
+} const kScenes[] = {{"triangles", TrianglesScene}, {"fan", FanScene},
+                     {"nan-fan", NanFanScene},      {"groups", GroupsScene},
+                     {"materials", MaterialsScene}, {"bones", BoneChainScene}};
+
+// Writes the scene file of one kind and size to path, as the benchmarks
+// write theirs; 0 on success.
+int WriteScene(const char* kind, const char* size, const char* path) {
+  for (const NamedScene& scene : kScenes) {
+    if (std::strcmp(scene.kind, kind) != 0) continue;
+    const int64_t n = std::strtoll(size, nullptr, 10);
+    if (n <= 0 || n > std::numeric_limits<int32_t>::max()) break;
+    const std::u16string written = SceneFilePath(kind, scene.build, n);
+    const std::string target = path;
+    if (WriteBytes(std::u16string(target.begin(), target.end()), ReadBytes(written))) return 0;
+    std::fprintf(stderr, "import_bench: cannot write %s\n", path);
+    return 1;
+  }
+  std::fprintf(stderr, "usage: import_bench --write <kind> <size> <file>\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--write") == 0) {
+    return argc == 5 ? WriteScene(argv[2], argv[3], argv[4]) : WriteScene("", "", "");
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

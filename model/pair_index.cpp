@@ -22,15 +22,16 @@ uint64_t HashSeed() {
 
 PairIndex::~PairIndex() { ModelRelease(slots_); }
 
-int64_t PairIndex::Home(uint64_t key) const {
-  key ^= seed_;
+uint64_t HashMix(uint64_t key) {
   key ^= key >> 33;
   key *= 0xff51afd7ed558ccdULL;
   key ^= key >> 33;
   key *= 0xc4ceb9fe1a85ec53ULL;
   key ^= key >> 33;
-  return int64_t(key & uint64_t(slotCount_ - 1));
+  return key;
 }
+
+int64_t PairIndex::Home(uint64_t key) const { return int64_t(HashMix(key ^ seed_) & uint64_t(slotCount_ - 1)); }
 
 PairIndex::Slot* PairIndex::Probe(uint64_t key) {
   for (int64_t s = Home(key);; s = (s + 1) & (slotCount_ - 1)) {

@@ -14,6 +14,11 @@
 // Nothing an index answers depends on it.
 uint64_t HashSeed();
 
+// A 64-bit mix in which every bit of the key moves about half the bits of
+// the result (MurmurHash3's finalizer): keys that differ in a few bits land
+// in unrelated slots. A bijection.
+uint64_t HashMix(uint64_t key);
+
 class PairIndex {
  public:
   PairIndex() = default;

@@ -9,6 +9,7 @@
 #include "host/import/import_context.h"
 #include "maths/vector_math.h"
 #include "model/counted_array.h"
+#include "model/pair_index.h"
 
 bool ElementBytes(int64_t n, size_t size, size_t& bytes) {
   if (n < 0 || size == 0) return false;
@@ -134,54 +135,161 @@ void CornerUv(const SceneModel& model, const ModelPolygon& p, int32_t c, int32_t
   uv[1] = set.coords[j].v;
 }
 
-// The de-duplication table of one record. Chains run through `next` in
-// order of first appearance; head and tail are indexed by scene vertex and
-// shared by every record of one build (a record resets the slots it used),
-// so that a table costs O(corners) and not O(scene vertices).
+// The de-duplication table of the records of one build.
+//
+// Two corners make one vertex of a record when they name the same scene
+// vertex, their positions are nearly equal (Vec3NearlyEqual) and the UV
+// values the options compare are equal as floats (-0 equals +0, a NaN equals
+// nothing): uv0 and uv1 with importUvSet1 on, else uv0 with importUvSet0 on,
+// else none. A record's vertices are kept in order of first appearance, the
+// index of a vertex being its id, and a corner gets the id of the oldest
+// vertex equal to it, or that of its own candidate, appended.
+//
+// `first` holds, per scene vertex, the record's oldest vertex of it, so the
+// common case (a corner equal to that vertex) costs one comparison. Every
+// other vertex of one scene vertex carries the same position, and float
+// equality on values other than NaN is an equivalence, so the oldest equal
+// vertex among the others is the first of the candidate's key: the scene
+// vertex with the compared UV values, each zero taken as +0. The index holds,
+// for every such key met, that vertex. A candidate that equals nothing (a
+// NaN among its compared UV values, or a position not nearly equal to
+// itself: a NaN or an infinite component) is appended without entering it.
+//
+// `first` is allocated once per build and shared by its records, each
+// resetting the entries it set; the index is a record's own: open
+// addressing with linear probing, at most half of its slots used, doubling
+// from 16, hashed from HashSeed, so that UV values chosen to crowd its slots
+// spread like any others. Both are model memory, which the allocation-
+// failure seam and a load's budget reach. A corner costs O(1) expected, and
+// a record O(its corners): nothing per record walks the scene's vertices.
 struct DedupTable {
-  int32_t* head = nullptr;  // per scene vertex: first vertex id of its chain, -1 none
-  int32_t* tail = nullptr;  // per scene vertex: last vertex id of its chain
+  struct Slot {
+    int32_t id;     // a vertex id, -1 free
+    uint32_t hash;  // the hash of that vertex's key
+  };
+  int32_t compared = 0;      // UV values compared: 0, 2 (uv0) or 4 (uv0, uv1)
+  int32_t* first = nullptr;  // per scene vertex: the record's oldest vertex of it, -1 none
   GrowableArray<BuildVertex> vertices;
-  GrowableArray<int32_t> next;  // per vertex id: the next id in its chain, -1 none
+  Slot* slots = nullptr;
+  int64_t slotCount = 0;  // a power of two, or 0
+  int64_t indexed = 0;    // slots in use
 };
 
-bool SameVertex(const SceneFile& file, const BuildVertex& a, const BuildVertex& b) {
-  if (file.importUvSet1 == 1) {
-    if (!(a.uv0[0] == b.uv0[0] && a.uv0[1] == b.uv0[1] && a.uv1[0] == b.uv1[0] && a.uv1[1] == b.uv1[1])) {
-      return false;
-    }
-  } else if (file.importUvSet0 == 1) {
-    if (!(a.uv0[0] == b.uv0[0] && a.uv0[1] == b.uv0[1])) return false;
+constexpr int64_t kMinDedupSlots = 16;
+
+float ComparedUv(const BuildVertex& v, int32_t i) { return i < 2 ? v.uv0[i] : v.uv1[i - 2]; }
+
+// The float's bits, with -0 taken as +0.
+uint32_t CanonicalBits(float f) {
+  uint32_t bits = 0;
+  if (f != 0.0f) std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
+// The rule: the compared UV values equal, the positions nearly equal.
+bool SameVertex(const DedupTable& table, const BuildVertex& a, const BuildVertex& b) {
+  for (int32_t i = 0; i < table.compared; ++i) {
+    if (!(ComparedUv(a, i) == ComparedUv(b, i))) return false;
   }
   return Vec3NearlyEqual(a.position, b.position);
 }
 
-// The id of a vertex equal to the candidate (the oldest of its chain), or of
-// the candidate just appended, or kResultOutOfMemory.
-int32_t FindOrAddVertex(const SceneFile& file, DedupTable& table, const BuildVertex& candidate) {
-  const int32_t s = candidate.sourceVertex;
-  for (int32_t id = table.head[s]; id >= 0; id = table.next.items[id]) {
-    if (SameVertex(file, table.vertices.items[id], candidate)) return id;
+// True when the vertex can equal another vertex.
+bool Indexable(const DedupTable& table, const BuildVertex& v) {
+  for (int32_t i = 0; i < table.compared; ++i) {
+    const float x = ComparedUv(v, i);
+    if (!(x == x)) return false;
+  }
+  return Vec3NearlyEqual(v.position, v.position);
+}
+
+uint32_t KeyHash(const DedupTable& table, const BuildVertex& v) {
+  uint32_t words[5] = {uint32_t(v.sourceVertex)};
+  const int32_t n = 1 + table.compared;
+  for (int32_t i = 0; i < table.compared; ++i) words[1 + i] = CanonicalBits(ComparedUv(v, i));
+  uint64_t h = HashSeed();
+  for (int32_t i = 0; i < n; i += 2) h = HashMix(h ^ (words[i] | (i + 1 < n ? uint64_t(words[i + 1]) << 32 : 0)));
+  return uint32_t(h);
+}
+
+// The first free slot from the hash's home on.
+int64_t FreeSlot(const DedupTable& table, uint32_t hash) {
+  const int64_t mask = table.slotCount - 1;
+  int64_t s = int64_t(hash) & mask;
+  while (table.slots[s].id >= 0) s = (s + 1) & mask;
+  return s;
+}
+
+// Doubles the index (16 slots from none), keeping its entries; false, with
+// the index unchanged, when memory cannot be had.
+bool GrowIndex(DedupTable& table) {
+  const int64_t count = table.slotCount > 0 ? table.slotCount * 2 : kMinDedupSlots;
+  size_t bytes = 0;
+  if (!ElementBytes(count, sizeof(DedupTable::Slot), bytes)) return false;
+  DedupTable::Slot* slots = static_cast<DedupTable::Slot*>(ModelAllocate(bytes));
+  if (!slots) return false;
+  for (int64_t s = 0; s < count; ++s) slots[s] = {-1, 0};
+  DedupTable::Slot* old = table.slots;
+  const int64_t oldCount = table.slotCount;
+  table.slots = slots;
+  table.slotCount = count;
+  for (int64_t s = 0; s < oldCount; ++s) {
+    if (old[s].id >= 0) table.slots[FreeSlot(table, old[s].hash)] = old[s];
+  }
+  ModelRelease(old);
+  return true;
+}
+
+// Empties the table for the next record: the entries of `first` the record
+// set, and its index.
+void ResetTable(DedupTable& table) {
+  for (int32_t i = 0; i < table.vertices.count; ++i) table.first[table.vertices.items[i].sourceVertex] = -1;
+  ModelRelease(table.slots);
+  table.slots = nullptr;
+  table.slotCount = 0;
+  table.indexed = 0;
+}
+
+// The id of the oldest vertex equal to the candidate, or of the candidate
+// just appended, or kResultOutOfMemory (nothing appended then).
+int32_t FindOrAddVertex(DedupTable& table, const BuildVertex& candidate) {
+  const int32_t oldest = table.first[candidate.sourceVertex];
+  if (oldest >= 0 && SameVertex(table, table.vertices.items[oldest], candidate)) return oldest;
+  const bool indexable = oldest >= 0 && Indexable(table, candidate);
+  uint32_t hash = 0;
+  int64_t slot = -1;
+  if (indexable) {
+    hash = KeyHash(table, candidate);
+    if (table.slotCount > 0) {
+      const int64_t mask = table.slotCount - 1;
+      for (slot = int64_t(hash) & mask; table.slots[slot].id >= 0; slot = (slot + 1) & mask) {
+        const DedupTable::Slot& entry = table.slots[slot];
+        if (entry.hash != hash) continue;
+        const BuildVertex& v = table.vertices.items[entry.id];
+        if (v.sourceVertex == candidate.sourceVertex && SameVertex(table, v, candidate)) return entry.id;
+      }
+    }
+    if (2 * (table.indexed + 1) > table.slotCount) {
+      if (!GrowIndex(table)) return kResultOutOfMemory;
+      slot = FreeSlot(table, hash);
+    }
   }
   const int32_t id = table.vertices.count;
   if (id == std::numeric_limits<int32_t>::max()) return kResultOutOfMemory;
   if (Grow(table.vertices, id + 1) != kResultOk) return kResultOutOfMemory;
-  if (Grow(table.next, id + 1) != kResultOk) return kResultOutOfMemory;
   table.vertices.items[id] = candidate;
   table.vertices.count = id + 1;
-  table.next.items[id] = -1;
-  table.next.count = id + 1;
-  if (table.head[s] < 0) {
-    table.head[s] = id;
-  } else {
-    table.next.items[table.tail[s]] = id;
+  if (oldest < 0) table.first[candidate.sourceVertex] = id;
+  if (indexable) {
+    table.slots[slot] = {id, hash};
+    ++table.indexed;
   }
-  table.tail[s] = id;
   return id;
 }
 
-// Builds the vertices of one record and turns it into the host's space.
-// false when memory ran out (the record then has no vertices).
+// Builds the vertices of one record through the build's table, which it
+// leaves empty, and turns the record into the host's space. false when
+// memory ran out (the record then has no vertices).
 bool BuildRecordVertices(const SceneFile& file, MeshBuildRecord& record, DedupTable& table) {
   const SceneModel& model = file.model;
   bool ok = true;
@@ -194,7 +302,7 @@ bool BuildRecordVertices(const SceneFile& file, MeshBuildRecord& record, DedupTa
       candidate.position = model.vertices[candidate.sourceVertex].position;
       CornerUv(model, p, 0, k, candidate.uv0);
       CornerUv(model, p, 1, k, candidate.uv1);
-      const int32_t id = FindOrAddVertex(file, table, candidate);
+      const int32_t id = FindOrAddVertex(table, candidate);
       if (id < 0) {
         ok = false;
         break;
@@ -202,8 +310,7 @@ bool BuildRecordVertices(const SceneFile& file, MeshBuildRecord& record, DedupTa
       face.corners[k] = id;
     }
   }
-  for (int32_t i = 0; i < table.vertices.count; ++i) table.head[table.vertices.items[i].sourceVertex] = -1;
-  Grow(table.next, 0);
+  ResetTable(table);
   if (!ok) {
     Grow(table.vertices, 0);
     return false;
@@ -280,26 +387,18 @@ int32_t BuildMeshRecords(ImportContext& context) {
     }
   }
 
-  // The vertices of every record, through one table whose slots every record
-  // leaves empty again.
+  // The vertices of every record, through one table.
   DedupTable table;
+  table.compared = file.importUvSet1 == 1 ? 4 : file.importUvSet0 == 1 ? 2 : 0;
   if (vertexCount > 0) {
-    table.head = AllocZeroed<int32_t>(vertexCount);
-    table.tail = AllocZeroed<int32_t>(vertexCount);
+    table.first = AllocZeroed<int32_t>(vertexCount);
+    if (!table.first) return 0;
+    for (int32_t v = 0; v < vertexCount; ++v) table.first[v] = -1;
   }
   int32_t result = 1;
-  if (vertexCount > 0 && (!table.head || !table.tail)) {
-    result = 0;
-  } else {
-    for (int32_t v = 0; v < vertexCount; ++v) table.head[v] = -1;
-    for (int32_t i = 0; i < n; ++i) {
-      if (records[i].faceCount > 0 && !BuildRecordVertices(file, records[i], table)) {
-        result = 0;
-        break;
-      }
-    }
+  for (int32_t i = 0; i < n && result; ++i) {
+    if (records[i].faceCount > 0 && !BuildRecordVertices(file, records[i], table)) result = 0;
   }
-  ModelRelease(table.head);
-  ModelRelease(table.tail);
+  ModelRelease(table.first);
   return result;
 }
