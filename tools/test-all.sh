@@ -21,6 +21,14 @@ done
 # persistent wine server with its output detached for the whole run.
 export QB_WINEPREFIX="$root/build/wine"
 echo "== wine prefix $QB_WINEPREFIX"
+(
+  source "$root/tools/wine-env.sh"
+  case "$wine_route" in
+    native) echo "== 32-bit Windows programs: wine's own loader" ;;
+    qemu) echo "== 32-bit Windows programs: wine's loader under qemu-i386 ($wine_qemu_loaders)" ;;
+    none) echo "== 32-bit Windows programs are skipped: $wine_none_reason" ;;
+  esac
+)
 "$root/tools/wine-prefix.sh" start
 trap '"$root/tools/wine-prefix.sh" stop' EXIT
 

@@ -5,19 +5,17 @@
 # repository), creating it on first use, and keeps one wine server running
 # with its output detached (a server started by wine itself holds the
 # caller's output pipes open for seconds after every program). Windows line
-# ends are turned into Unix ones.
+# ends are turned into Unix ones. The program's standard input is empty.
 #
 # 32-bit programs need wine's 32-bit loader, an i386 Linux program. Where the
-# machine cannot execute i386 programs, 32-bit programs are not run and the
-# exit status is 77, which the test harness reports as skipped. The program's
-# standard input is empty.
+# machine cannot execute i386 programs, they run through qemu-i386
+# (tools/fetch-qemu.sh, tools/wine-env.sh); where that is missing too, they
+# are not run, the reason goes to standard error and the exit status is 77,
+# which the test harness reports as skipped.
 set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-export WINEPREFIX="${QB_WINEPREFIX:-$root/build/wine}"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export LANG=C.UTF-8 LC_ALL=
+source "$root/tools/wine-env.sh"
 
 program="$1"
 
@@ -25,13 +23,13 @@ program="$1"
 pe_offset=$(od -An -tu4 -j60 -N4 "$program" | tr -d ' ')
 machine=$(od -An -tx2 -j$((pe_offset + 4)) -N2 "$program" | tr -d ' ')
 if [ "$machine" = "014c" ]; then
-  loader=/usr/lib/wine/wine
-  if ! "$loader" --version >/dev/null 2>&1; then
-    echo "wine-run: this machine cannot execute 32-bit x86 programs; $(basename "$program") is not run" >&2
+  if [ "$wine_route" = none ]; then
+    echo "wine-run: $(basename "$program") is not run: $wine_none_reason" >&2
     exit 77
   fi
+  loader="$wine_loader32"
 else
-  loader=/usr/lib/wine/wine64
+  loader="$wine_loader64"
 fi
 
 # Makes the prefix on first use and keeps a detached server running; the

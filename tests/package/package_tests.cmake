@@ -2,7 +2,8 @@
 # plug-in folder, unpacked, loaded by the stand-in host with both filters and
 # their options. A resource missing from the package makes the plug-in fail
 # to start there. The contents are checked in every Windows build; loading
-# needs wine, which cannot run the 32-bit host everywhere (then skipped).
+# runs the host under wine (skipped where no route runs the 32-bit one,
+# tools/wine-env.sh).
 if(NOT WIN32)
   return()
 endif()
