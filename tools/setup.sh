@@ -27,9 +27,8 @@ fi
 # libdeflate's sources for the Windows builds, from Debian's source package.
 "$(dirname "${BASH_SOURCE[0]}")/fetch-libdeflate.sh"
 # Where the machine cannot execute i386 programs: qemu-i386 from Debian's
-# backports and wine's loaders for it, for the 32-bit Windows tests. Without
-# them those tests are skipped, and everything else still runs.
-if ! "$(dirname "${BASH_SOURCE[0]}")/fetch-qemu.sh"; then
-  echo "setup: no qemu-i386; the 32-bit Windows test programs will be skipped" >&2
-fi
+# backports and wine's loaders for it, for the 32-bit Windows tests. A fetch
+# that fails stops the setup like any other missing dependency, so that no
+# test run passes with the 32-bit programs quietly skipped.
+"$(dirname "${BASH_SOURCE[0]}")/fetch-qemu.sh"
 echo "setup: all dependencies present"
