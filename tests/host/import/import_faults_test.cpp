@@ -107,7 +107,8 @@ TEST_F(ImportFaults, AFailedImportTakesBackAChainOfAHundredThousandJoints) {
   s.bones.clear();
   for (int i = 0; i < kBones; ++i) {
     FxBone b;
-    b.name = u"B" + ScratchDir::Number(i);
+    b.name = u"B";
+    b.name += ScratchDir::Number(i);
     b.parent = i - 1;
     b.transform.Reset();
     s.bones.push_back(b);
