@@ -122,7 +122,22 @@ bool ElementBytes(int64_t n, size_t size, size_t& bytes);
 // (the document then holds what it held before) and writing the reason to
 // the debug log; else 1, also when the host refused some of its objects,
 // tags, materials, tracks or keys.
+//
+// An import that has failed asks the host for nothing more: every step
+// below and every joint, track kind, polygon object, material and light
+// begins with ImportFailed, and once it answers true the step makes no host
+// object, tag, track or key and returns (with its usual result, or 0 where
+// it answers whether something was made).
 int32_t ImportScene(SceneFile& file, const char16_t* path, BaseDocument* doc);
+
+// Why the import has failed, or null while every model allocation since it
+// began was made: "the load budget is exceeded" while the open budget
+// (model/counted_array.h) is marked, "a model allocation failed" when
+// ModelAllocationFailures moved past allocationFailuresAtStart. Two reads
+// of counters, cheap enough to ask before every host object; never asked
+// per key (a key makes no model allocation).
+const char* ImportFailure(const ImportContext& context);
+inline bool ImportFailed(const ImportContext& context) { return ImportFailure(context) != nullptr; }
 
 // Notes the document's first object and material and its time settings.
 void MarkDocument(ImportContext& context);
@@ -137,9 +152,10 @@ void TakeBackImport(ImportContext& context);
 // positive finite number taken as 30.
 void SetDocumentTime(const ModelAnimation& animation, BaseDocument* doc);
 
-// Materials, lights and cameras: 0 without a document, else 1.
-int32_t ImportMaterials(SceneFile& file, BaseDocument* doc);
-int32_t ImportLights(SceneFile& file, BaseDocument* doc);
+// Materials and lights of the context's file: 0 without a document, else 1.
+// Cameras (no filter imports them): the same, without a context.
+int32_t ImportMaterials(ImportContext& context);
+int32_t ImportLights(ImportContext& context);
 int32_t ImportCameras(SceneFile& file, BaseDocument* doc);
 // Sets the texture file of a channel of a standard material; nothing when
 // the path is empty or names no file (it ends in a separator).

@@ -44,14 +44,13 @@ void FreeObjectTree(BaseObject* root) {
   }
 }
 
-// Why the import failed, or null when every model allocation of it was made.
+}  // namespace
+
 const char* ImportFailure(const ImportContext& context) {
   if (ModelBudgetExceeded()) return "the load budget is exceeded";
   if (ModelAllocationFailures() != context.allocationFailuresAtStart) return "a model allocation failed";
   return nullptr;
 }
-
-}  // namespace
 
 void SetDocumentTime(const ModelAnimation& animation, BaseDocument* doc) {
   const int32_t start = SaturatedInt32(animation.startFrame);
@@ -121,13 +120,16 @@ int32_t ImportScene(SceneFile& file, const char16_t* path, BaseDocument* doc) {
   model.EnsureGroupAssigned();
   model.EnsureMaterialAssigned();
 
-  if (file.importAnimation == 1 && model.bones && model.animations && model.animationCount > 0) {
+  // Each step begins only while nothing has failed, and stops inside once
+  // something does: a failed import asks the host for nothing more.
+  if (!ImportFailed(context) && file.importAnimation == 1 && model.bones && model.animations &&
+      model.animationCount > 0) {
     context.mark.timeSet = true;
     SetDocumentTime(model.animations[0], doc);
   }
-  if (file.importMaterials == 1) ImportMaterials(file, doc);
-  ImportMeshes(context);
-  if (file.importLights == 1) ImportLights(file, doc);
+  if (!ImportFailed(context) && file.importMaterials == 1) ImportMaterials(context);
+  if (!ImportFailed(context)) ImportMeshes(context);
+  if (!ImportFailed(context) && file.importLights == 1) ImportLights(context);
 
   const char* failure = ImportFailure(context);
   if (!failure) return 1;

@@ -94,12 +94,13 @@ void SetChannelTexture(BaseMaterial* material, Int32 channel, const char16_t* pa
   BaseContainer::Free(bc);
 }
 
-int32_t ImportMaterials(SceneFile& file, BaseDocument* doc) {
+int32_t ImportMaterials(ImportContext& context) {
+  BaseDocument* doc = context.doc;
   if (!doc) return 0;
-  const SceneModel& model = file.model;
+  const SceneModel& model = context.file->model;
   if (!model.materials) return 1;
   BaseMaterial* previous = nullptr;
-  for (int32_t i = 0; i < model.materialCount; ++i) {
+  for (int32_t i = 0; i < model.materialCount && !ImportFailed(context); ++i) {
     ModelMaterial& m = model.materials[i];
     BaseMaterial* mat = BaseMaterial::Alloc(MATERIAL_STANDARD);
     if (!mat) continue;
@@ -130,10 +131,11 @@ int32_t ImportMaterials(SceneFile& file, BaseDocument* doc) {
   return 1;
 }
 
-int32_t ImportLights(SceneFile& file, BaseDocument* doc) {
+int32_t ImportLights(ImportContext& context) {
+  BaseDocument* doc = context.doc;
   if (!doc) return 0;
-  const SceneModel& model = file.model;
-  for (int32_t i = 0; model.lights && i < model.lightCount; ++i) {
+  const SceneModel& model = context.file->model;
+  for (int32_t i = 0; model.lights && i < model.lightCount && !ImportFailed(context); ++i) {
     const ModelLight& light = model.lights[i];
     Matrix m{};
     BaseObject* op = NewPlacedObject(OBJECT_LIGHT, light.name, light.transform, m);

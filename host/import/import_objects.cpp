@@ -184,6 +184,7 @@ int32_t CreatePolygonObject(ImportContext& context, const MeshBuildRecord* recor
   BaseDocument* doc = context.doc;
   if (!doc || !record) return 0;
   if (record->vertexCount == 0 || record->faceCount == 0) return 1;
+  if (ImportFailed(context)) return 0;
   const SceneFile& file = *context.file;
   BaseContainer* settings = BaseContainer::Alloc();
   PolygonObject* object = PolygonObject::Alloc(record->vertexCount, record->faceCount);
@@ -219,6 +220,14 @@ int32_t CreatePolygonObject(ImportContext& context, const MeshBuildRecord* recor
   }
 
   const MaterialRuns runs(*record, file.model.materials ? file.model.materialCount : 0);
+  if (ImportFailed(context)) {
+    // The table of used materials was the last model block the object
+    // needed; without it the import has failed, so the object is not made.
+    BaseObject* op = object;
+    BaseObject::Free(op);
+    BaseContainer::Free(settings);
+    return 0;
+  }
   TagAppender tags{object, object->GetLastTag()};
   AddPhongTag(tags);
   AddTextureTags(context, tags, runs);
@@ -235,7 +244,7 @@ int32_t CreatePolygonObject(ImportContext& context, const MeshBuildRecord* recor
     }
     AddWeightTag(context, object, record);
   }
-  if (file.importOptimize == 1 && settings) Optimize(doc, object, settings);
+  if (file.importOptimize == 1 && settings && !ImportFailed(context)) Optimize(doc, object, settings);
   BaseContainer::Free(settings);
   return 1;
 }
@@ -263,17 +272,24 @@ int32_t ImportMeshes(ImportContext& context) {
       for (int32_t q = 0; mesh.polygons && q < mesh.polygonCount; ++q) mesh.polygons[q].group = 0;
     }
   }
-  BuildBoneRecords(context);
-  BuildMeshRecords(context);
-  model.ResampleAnimations();
-  if (file.importBones == 1) CreateRootJoints(context);
+  // Every step only while nothing has failed; the animations one at a time,
+  // so that a file of many long animations stops at the first that cannot
+  // be held.
+  if (!ImportFailed(context)) BuildBoneRecords(context);
+  if (!ImportFailed(context)) BuildMeshRecords(context);
+  for (int32_t a = 0; model.animations && a < model.animationCount && !ImportFailed(context); ++a) {
+    model.ResampleAnimation(a);
+  }
+  if (file.importBones == 1 && !ImportFailed(context)) CreateRootJoints(context);
   if (skinned) {
-    if (context.meshes && context.meshCount > 0) {
+    if (context.meshes && context.meshCount > 0 && !ImportFailed(context)) {
       CopyWideName(context.meshes[0].name, u"TVX_Skinned_Mesh");
       CreatePolygonObject(context, &context.meshes[0], true);
     }
   } else {
-    for (int32_t i = 0; i < context.meshCount; ++i) CreatePolygonObject(context, &context.meshes[i], false);
+    for (int32_t i = 0; i < context.meshCount && !ImportFailed(context); ++i) {
+      CreatePolygonObject(context, &context.meshes[i], false);
+    }
   }
   FreeBoneBuildRecords(context);
   FreeMeshBuildRecords(context);

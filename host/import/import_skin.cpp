@@ -39,11 +39,14 @@ void AddWeightTag(ImportContext& context, BaseObject* object, const MeshBuildRec
     const int32_t n = context.boneCount;
     uint8_t* used = static_cast<uint8_t*>(ModelAllocate(size_t(n)));
     if (used) std::memset(used, 0, size_t(n));
+    // Without the table the import has failed: no joint and no weight is
+    // handed to the host, and the driver takes the object back.
+    const bool failed = ImportFailed(context);
     auto weightsOf = [&](const BuildVertex& v, auto visit) {
       const ModelVertex& source = model.vertices[v.sourceVertex];
       for (int32_t w = 0; source.weights && w < source.weightCount; ++w) visit(source.weights[w]);
     };
-    if (used) {
+    if (used && !failed) {
       for (int32_t i = 0; i < record->vertexCount; ++i) {
         weightsOf(record->vertices[i], [&](const VertexWeight& w) {
           if (w.bone >= 0 && w.bone < n) used[w.bone] = 1;
@@ -54,14 +57,14 @@ void AddWeightTag(ImportContext& context, BaseObject* object, const MeshBuildRec
         if (used[b]) bone.jointIndex = bone.joint ? tag->AddJoint(bone.joint) : -1;
       }
     }
-    for (int32_t i = 0; i < record->vertexCount; ++i) {
+    for (int32_t i = 0; !failed && i < record->vertexCount; ++i) {
       weightsOf(record->vertices[i], [&](const VertexWeight& w) {
         if (w.bone >= 0 && w.bone < n && w.weight > 0.0f && context.bones[w.bone].jointIndex >= 0) {
           tag->SetWeight(context.bones[w.bone].jointIndex, i, double(w.weight));
         }
       });
     }
-    for (int32_t b = 0; used && b < n; ++b) {
+    for (int32_t b = 0; used && !failed && b < n; ++b) {
       const BoneBuildRecord& bone = context.bones[b];
       if (!used[b]) continue;
       const Matrix m = bone.joint ? bone.joint->GetMg() : kIdentity;

@@ -432,3 +432,51 @@ FxScene SampleScene(uint32_t version) {
   s.metaStrings = {u"Fixture", u"v1"};
   return s;
 }
+
+FxScene LongAnimationScene(int bones, float lastKey, size_t fileBytes) {
+  FxScene s;
+  s.version = 9;
+  FxMaterial skin;
+  skin.name = u"Skin";
+  s.materials = {skin};
+  FxGroup body;
+  body.name = u"Body";
+  s.groups = {body};
+  for (int i = 0; i < 3; ++i) {
+    FxVertex v;
+    v.position = {float(i), float(i % 2), 1};
+    v.weights = {{0, 1.0f}};
+    s.vertices.push_back(v);
+  }
+  FxPolygon triangle;
+  triangle.vertices = {0, 1, 2};
+  triangle.material = 0;
+  FxMesh mesh;
+  mesh.polygons = {triangle};
+  s.meshes = {mesh};
+  FxAnimation animation;
+  animation.name = u"Long";
+  for (int b = 0; b < bones; ++b) {
+    FxBone bone;
+    bone.name = u"Bone" + std::u16string(1, char16_t(u'A' + b % 26)) + std::u16string(1, char16_t(u'a' + b / 26 % 26));
+    bone.parent = b - 1;
+    bone.transform.Reset();
+    bone.transform.origin = {0, 1, 0};
+    s.bones.push_back(bone);
+    FxTrack track;
+    track.rotations = {{0, {0, 0, 0, 1}}, {lastKey, {0, 0, 0.6f, 0.8f}}};
+    animation.tracks.push_back(track);
+  }
+  s.animations = {animation};
+  if (fileBytes == 0) return s;
+  // Unused vertices of the same size each, as many as reach fileBytes.
+  const size_t bare = BuildSectionFile(s).size();
+  FxVertex unused;
+  unused.position = {9, 9, 9};
+  s.vertices.push_back(unused);
+  const size_t perVertex = BuildSectionFile(s).size() - bare;
+  s.vertices.pop_back();
+  if (perVertex == 0 || fileBytes <= bare) return s;
+  s.vertices.resize(s.vertices.size() + (fileBytes - bare + perVertex - 1) / perVertex, unused);
+  return s;
+}

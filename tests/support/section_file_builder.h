@@ -158,3 +158,14 @@ void SetHeaderSlot(std::string& file, int slot, uint32_t value);
 // weights and colours, edges and UV sets from 30 on, two meshes of triangles
 // and quads, bones and an animation with keys.
 FxScene SampleScene(uint32_t version);
+
+// A version-9 scene whose import samples a long animation: a triangle of the
+// group "Body" with the material "Skin" weighted to the first bone, a chain
+// of `bones` bones (the first the root), and one animation of 30 frames per
+// second declared from frame 0 to frame 30 in which the rotation track of
+// every bone has a key at 0 s and one at lastKey seconds, so that the
+// importer's resampling makes ceil(lastKey x 30) keys of every kind per
+// track. With fileBytes, vertices that no polygon uses (the clean-up drops
+// them) lengthen the file to at least that many bytes, and with it the
+// load's budget.
+FxScene LongAnimationScene(int bones, float lastKey, size_t fileBytes = 0);

@@ -98,9 +98,9 @@ TEST_F(ImportFaults, AChainOfAHundredThousandBonesGetsItsJointsWithoutDeepCalls)
   EXPECT_EQ(depth, kBones - 1);
 }
 
-// An import that fails after making the joints of a long chain takes them
-// back without going down the chain one call deeper per joint, and leaves
-// the document as it was.
+// An import that fails after making the joints of a long chain (the polygon
+// object after them cannot be made) takes them back without going down the
+// chain one call deeper per joint, and leaves the document as it was.
 TEST_F(ImportFaults, AFailedImportTakesBackAChainOfAHundredThousandJoints) {
   constexpr int kBones = 100000;
   FxScene s = Triangles({{0, 1, 2}}, false);
@@ -119,15 +119,19 @@ TEST_F(ImportFaults, AFailedImportTakesBackAChainOfAHundredThousandJoints) {
   SceneFile file;
   file.importOptimize = 0;
   ASSERT_EQ(file.Load(path.c_str()), 1);
-  host.ResetAllocationAttempts();
-  {
-    // The first allocation makes the bone records; the joints are made
-    // whatever fails after it.
-    FailAllocation fail(2);
+  // A failure before the joints makes none of them; the first model
+  // allocation that fails after the walk is the one looked for.
+  for (int n = 1; n < 100; ++n) {
+    host.ResetAllocationAttempts();
+    FailAllocation fail(n);
     EXPECT_EQ(ImportScene(file, path.c_str(), reinterpret_cast<BaseDocument*>(static_cast<standin::Handle*>(used))), 0);
+    const int joints = host.AllocationAttempts("object:" + std::to_string(OBJECT_JOINT));
+    if (joints == 0) continue;
+    EXPECT_EQ(joints, kBones) << "the joints were made";
+    break;
   }
   file.model.Clear();
-  EXPECT_GE(host.AllocationAttempts("object"), kBones) << "the joints were made";
+  EXPECT_GT(host.AllocationAttempts("object"), kBones) << "the joints were made, then the polygon object";
   EXPECT_TRUE(standin::WriteDocumentJson(used) == before) << "the document changed";
 }
 
@@ -394,6 +398,38 @@ TEST_F(ImportSweep, ALoadBudgetThatStopsTheImportLeavesTheDocumentAsItWas) {
   DebugLogSetPath(nullptr);
   const std::string last = ReadBytes(log).substr(text.size());
   EXPECT_EQ(last, line) << "the import, not the reading, needs the most";
+}
+
+// An import whose resampling passes the load budget stops there, in
+// whichever track the budget runs out: Load answers READ, the document is
+// as it was, the log tells why, and the host was asked for no joint, track
+// or key (what the long animations would have cost it: the first track
+// alone holds 491,520 keys of every kind).
+TEST_F(ImportSweep, AnImportPastItsBudgetAsksTheHostForNothingMore) {
+  const struct {
+    const char* what;
+    int bones;
+    float lastKey;
+  } cases[] = {
+      {"one bone keyed to 16384 s: the first track's keys", 1, 16384},
+      {"two bones keyed to 16384 s", 2, 16384},
+      {"forty bones keyed to 1000 s: a later track's keys", 40, 1000},
+  };
+  const std::u16string log = dir.File(u"long.log");
+  DebugLogSetPath(log.c_str());
+  for (const auto& c : cases) {
+    const std::u16string path = WriteScene(LongAnimationScene(c.bones, c.lastKey));
+    baseline = host.Live();
+    host.ResetAllocationAttempts();
+    EXPECT_EQ(Run(path, c.what), FILEERROR_READ) << c.what;
+    EXPECT_EQ(host.AllocationAttempts("key"), 0) << c.what;
+    EXPECT_EQ(host.AllocationAttempts("track"), 0) << c.what;
+    EXPECT_EQ(host.AllocationAttempts("object:" + std::to_string(OBJECT_JOINT)), 0) << c.what;
+    EXPECT_EQ(host.AllocationAttempts("object:" + std::to_string(OBJECT_POLYGON)), 0) << c.what;
+    const std::string line = standin::ToUtf8(path) + ": the import failed: the load budget is exceeded\n";
+    EXPECT_NE(ReadBytes(log).find(line), std::string::npos) << c.what;
+  }
+  DebugLogSetPath(nullptr);
 }
 
 TEST_F(ImportSweep, AStaticSceneSurvivesEveryFailedAllocation) {
