@@ -6,6 +6,14 @@
 // lists, nodes outside documents) and must have made no call with an
 // unusable handle; otherwise the input counts as a crash.
 //
+// The host of an input makes at most kKeyLimit animation keys and refuses
+// every later one, as a host that runs out of memory would. The importer
+// asks for one key per frame and curve from frame 0 to the last key, so a
+// file of a few hundred bytes that loads within its budget can ask for
+// millions (one bone keyed at 0 s and 8000 s: 2.16 million, 6.5 s in this
+// build); the limit keeps the slowest input well inside the fuzzer's time
+// limit, and the importer's answer to a refused key is fuzzed with it.
+//
 // The input is written into a file of its own in a scratch directory
 // ($QB_FUZZ_SCRATCH, else one under the system's temporary directory), which
 // is emptied after every input: the reader writes a scene's embedded files
@@ -23,6 +31,10 @@
 #include "tests/support/linked_plugin.h"
 
 namespace {
+
+// Some 3 us a key in this build (the plug-in's conversion, the stand-in's
+// handle and curve insertion under the sanitizers): 0.75 s at most.
+constexpr int kKeyLimit = 250000;
 
 // A host with the plug-in started and a scene loader made. Every input gets
 // a fresh one that ends with the input: a host keeps every handle it gave
@@ -49,6 +61,7 @@ std::u16string g_startDirectory;
 
 std::unique_ptr<Session> StartSession() {
   auto session = std::make_unique<Session>();
+  session->host.faults().limits["key"] = kKeyLimit;
   std::string error;
   session->plugin = StartLinkedPlugin(session->host, QB_FUZZ_PLUGIN_PATH, &error);
   if (!session->plugin) Fail("the plug-in does not start: " + error);

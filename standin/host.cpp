@@ -65,6 +65,8 @@ bool Host::FailAllocation(const std::string& kind, Int32 type) {
     const int n = ++allocationAttempts_[key];
     auto it = faults_.allocations.find(key);
     if (it != faults_.allocations.end() && (it->second == 0 || it->second == n)) fail = true;
+    auto limit = faults_.limits.find(key);
+    if (limit != faults_.limits.end() && n > limit->second) fail = true;
   };
   attempt(kind);
   if (type != 0) attempt(kind + ":" + std::to_string(type));

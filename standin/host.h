@@ -32,6 +32,10 @@ struct Faults {
   // "material", "track", "key", "list", "uvw", "copy", "resources"; "object",
   // "tag" and "material" also as "object:<type>" and so on.
   std::map<std::string, int> allocations;
+  // Allocation kinds (named as above) with a limit n: the first n attempts
+  // are served, every later one fails, as a host that has run out of room
+  // for that kind.
+  std::map<std::string, int> limits;
   // Modelling commands that report failure.
   std::set<Int32> commands;
   // The joints-and-weights library is absent.

@@ -674,6 +674,13 @@ TEST_F(HostFixture, AllocationFaultsHitTheChosenAttempt) {
   EXPECT_EQ(r.objects->Alloc(OBJECT_LIGHT), nullptr);
   EXPECT_EQ(r.objects->Alloc(OBJECT_LIGHT), nullptr);
   EXPECT_NE(r.objects->Alloc(OBJECT_NULL), nullptr);
+
+  // A limit serves its first attempts and refuses every later one.
+  host.faults().limits["material"] = 4;
+  EXPECT_NE(r.materials->Alloc(MATERIAL_STANDARD), nullptr);
+  EXPECT_EQ(r.materials->Alloc(MATERIAL_STANDARD), nullptr);
+  EXPECT_EQ(r.materials->Alloc(MATERIAL_STANDARD), nullptr);
+  EXPECT_EQ(host.AllocationAttempts("material"), 6);
 }
 
 TEST_F(HostFixture, DescriptionIdsAreBuiltAndComparedByTheLibrary) {
