@@ -178,6 +178,24 @@ void Optimize(BaseDocument* doc, BaseObject* object, BaseContainer* settings) {
   if (data.result) AtomArray::Free(data.result);
 }
 
+// What the polygon objects allocate once the joints and their keys are
+// made: a table of used materials per object (one object at a time, so the
+// largest), and beside the skinned object's the weight tag's table of used
+// bones.
+uint64_t ObjectTablesCharge(const ImportContext& context, bool skinned) {
+  int32_t faces = 0;
+  const int32_t records = skinned ? std::min(context.meshCount, 1) : context.meshCount;
+  for (int32_t i = 0; context.meshes && i < records; ++i) {
+    const MeshBuildRecord& record = context.meshes[i];
+    if (record.vertexCount > 0) faces = std::max(faces, record.faceCount);
+  }
+  uint64_t charge = faces > 0 ? ModelBlockCharge(uint64_t(faces) * sizeof(int64_t)) : 0;
+  if (skinned && context.file->importBones == 1 && context.bones && context.boneCount > 0) {
+    charge += ModelBlockCharge(uint64_t(context.boneCount));
+  }
+  return charge;
+}
+
 }  // namespace
 
 int32_t CreatePolygonObject(ImportContext& context, const MeshBuildRecord* record, bool skinned) {
@@ -279,6 +297,13 @@ int32_t ImportMeshes(ImportContext& context) {
   if (!ImportFailed(context)) BuildMeshRecords(context);
   for (int32_t a = 0; model.animations && a < model.animationCount && !ImportFailed(context); ++a) {
     model.ResampleAnimation(a);
+  }
+  // The objects' tables are announced to the budget before the joints: a
+  // budget they would pass fails the import here, before the host is asked
+  // for a joint or a key, and not after every key was made.
+  if (!ImportFailed(context)) {
+    ModelBudgetPlan(ObjectTablesCharge(context, skinned));
+    ClearModelBudgetPlan();
   }
   if (file.importBones == 1 && !ImportFailed(context)) CreateRootJoints(context);
   if (skinned) {

@@ -368,36 +368,53 @@ TEST_F(ImportSweep, ASkinnedSceneSurvivesEveryFailedAllocation) {
 
 // A load budget that holds the reading but not the import: every budget
 // either loads the whole scene or leaves the document as it was, and the
-// log tells when the import ran out of it.
+// log tells when the import ran out of it. A budget that fails the import
+// fails it before the host is asked for a joint or a key, also where the
+// allocation that passes it would come after them: in a scene of 4000
+// triangles over the same three vertices, the table of used materials of
+// its object is the last and largest block of the import, made after the
+// joints.
 TEST_F(ImportSweep, ALoadBudgetThatStopsTheImportLeavesTheDocumentAsItWas) {
-  const std::u16string path = WriteScene(SampleScene(31));
-  baseline = host.Live();
-  ASSERT_EQ(Run(path, "clean"), FILEERROR_NONE);
-  const std::string whole = standin::WriteDocumentJson(loaded);
-  auto load = [&](uint64_t limit) {
-    EXPECT_EQ(OpenModelBudget(limit), 1);
-    const Int32 answer = Run(path, "budget " + std::to_string(limit));
-    CloseModelBudget();
-    if (answer == FILEERROR_NONE) {
-      EXPECT_TRUE(standin::WriteDocumentJson(loaded) == whole) << limit;
+  FxScene stack = LongAnimationScene(2, 1.0f);
+  stack.meshes[0].polygons.resize(4000, stack.meshes[0].polygons[0]);
+  const std::string joint = "object:" + std::to_string(OBJECT_JOINT);
+  for (const FxScene& scene : {SampleScene(31), stack}) {
+    const std::u16string path = WriteScene(scene);
+    SCOPED_TRACE(standin::ToUtf8(path));
+    baseline = host.Live();
+    host.ResetAllocationAttempts();
+    ASSERT_EQ(Run(path, "clean"), FILEERROR_NONE);
+    ASSERT_GT(host.AllocationAttempts("key"), 0);
+    const std::string whole = standin::WriteDocumentJson(loaded);
+    auto load = [&](uint64_t limit) {
+      EXPECT_EQ(OpenModelBudget(limit), 1);
+      host.ResetAllocationAttempts();
+      const Int32 answer = Run(path, "budget " + std::to_string(limit));
+      CloseModelBudget();
+      if (answer == FILEERROR_NONE) {
+        EXPECT_TRUE(standin::WriteDocumentJson(loaded) == whole) << limit;
+      } else {
+        EXPECT_EQ(host.AllocationAttempts("key"), 0) << limit;
+        EXPECT_EQ(host.AllocationAttempts(joint), 0) << limit;
+      }
+      return answer;
+    };
+    // The smallest budget that holds the load, and the largest that does not.
+    uint64_t holds = 64 << 20, fails = 0;
+    ASSERT_EQ(load(holds), FILEERROR_NONE);
+    const std::u16string log = dir.File(u"budget.log");
+    DebugLogSetPath(log.c_str());
+    while (holds - fails > 1 && !HasFailure()) {
+      const uint64_t limit = fails + (holds - fails) / 2;
+      (load(limit) == FILEERROR_NONE ? holds : fails) = limit;
     }
-    return answer;
-  };
-  // The smallest budget that holds the load, and the largest that does not.
-  uint64_t holds = 64 << 20, fails = 0;
-  ASSERT_EQ(load(holds), FILEERROR_NONE);
-  const std::u16string log = dir.File(u"budget.log");
-  DebugLogSetPath(log.c_str());
-  while (holds - fails > 1 && !HasFailure()) {
-    const uint64_t limit = fails + (holds - fails) / 2;
-    (load(limit) == FILEERROR_NONE ? holds : fails) = limit;
+    const std::string line = standin::ToUtf8(path) + ": the import failed: the load budget is exceeded\n";
+    const std::string text = ReadBytes(log);
+    EXPECT_EQ(load(fails), FILEERROR_READ);
+    DebugLogSetPath(nullptr);
+    const std::string last = ReadBytes(log).substr(text.size());
+    EXPECT_EQ(last, line) << "the import, not the reading, needs the most";
   }
-  const std::string line = standin::ToUtf8(path) + ": the import failed: the load budget is exceeded\n";
-  const std::string text = ReadBytes(log);
-  EXPECT_EQ(load(fails), FILEERROR_READ);
-  DebugLogSetPath(nullptr);
-  const std::string last = ReadBytes(log).substr(text.size());
-  EXPECT_EQ(last, line) << "the import, not the reading, needs the most";
 }
 
 // An import whose resampling passes the load budget stops there, in
