@@ -178,11 +178,16 @@ void Optimize(BaseDocument* doc, BaseObject* object, BaseContainer* settings) {
   if (data.result) AtomArray::Free(data.result);
 }
 
-// What the polygon objects allocate once the joints and their keys are
-// made: a table of used materials per object (one object at a time, so the
-// largest), and beside the skinned object's the weight tag's table of used
-// bones.
-uint64_t ObjectTablesCharge(const ImportContext& context, bool skinned) {
+// What the polygon objects need once the joints and their keys are made: a
+// table of used materials per object (one object at a time, so the
+// largest); beside the skinned object's, the weight tag's table of used
+// bones and the weights the tag is given. Those are the host's, not model
+// memory, but every point carries all the weights of its scene vertex, so a
+// vertex shared by many points with UVs of their own multiplies its weights
+// by their number: counted as if the model held them (at most one
+// VertexWeight per weight of each point's scene vertex), they cannot pass
+// what the load may hold.
+uint64_t ObjectsCharge(const ImportContext& context, bool skinned) {
   int32_t faces = 0;
   const int32_t records = skinned ? std::min(context.meshCount, 1) : context.meshCount;
   for (int32_t i = 0; context.meshes && i < records; ++i) {
@@ -190,8 +195,18 @@ uint64_t ObjectTablesCharge(const ImportContext& context, bool skinned) {
     if (record.vertexCount > 0) faces = std::max(faces, record.faceCount);
   }
   uint64_t charge = faces > 0 ? ModelBlockCharge(uint64_t(faces) * sizeof(int64_t)) : 0;
-  if (skinned && context.file->importBones == 1 && context.bones && context.boneCount > 0) {
+  if (skinned && context.file->importBones == 1 && context.bones && context.boneCount > 0 && faces > 0) {
     charge += ModelBlockCharge(uint64_t(context.boneCount));
+    const SceneModel& model = context.file->model;
+    const MeshBuildRecord& record = context.meshes[0];
+    uint64_t weights = 0;
+    for (int32_t i = 0; i < record.vertexCount; ++i) {
+      const ModelVertex& v = model.vertices[record.vertices[i].sourceVertex];
+      if (v.weights && v.weightCount > 0) weights += uint64_t(v.weightCount);
+    }
+    // Below 2^62 (under 2^31 points of under 2^31 weights); held to 2^56,
+    // which passes any budget, so that the bytes cannot wrap.
+    charge += std::min(weights, uint64_t(1) << 56) * sizeof(VertexWeight);
   }
   return charge;
 }
@@ -298,11 +313,11 @@ int32_t ImportMeshes(ImportContext& context) {
   for (int32_t a = 0; model.animations && a < model.animationCount && !ImportFailed(context); ++a) {
     model.ResampleAnimation(a);
   }
-  // The objects' tables are announced to the budget before the joints: a
-  // budget they would pass fails the import here, before the host is asked
-  // for a joint or a key, and not after every key was made.
+  // What the objects need is announced to the budget before the joints: a
+  // budget it would pass fails the import here, before the host is asked for
+  // a joint or a key, and not after every key was made.
   if (!ImportFailed(context)) {
-    ModelBudgetPlan(ObjectTablesCharge(context, skinned));
+    ModelBudgetPlan(ObjectsCharge(context, skinned));
     ClearModelBudgetPlan();
   }
   if (file.importBones == 1 && !ImportFailed(context)) CreateRootJoints(context);

@@ -449,6 +449,55 @@ TEST_F(ImportSweep, AnImportPastItsBudgetAsksTheHostForNothingMore) {
   DebugLogSetPath(nullptr);
 }
 
+// A skinned fan: triangles around a hub vertex whose UV differs in each, so
+// that the hub becomes one point of the imported object per triangle, each
+// carrying the hub's weights (all to the one bone).
+FxScene WeightedFan(int weights, int triangles) {
+  FxScene s = LongAnimationScene(1, 0);
+  s.version = 10;
+  s.vertices.assign(size_t(triangles) + 2, s.vertices[0]);
+  s.vertices[0].weights.assign(size_t(weights), VertexWeight{0, 1.0f});
+  for (int i = 1; i < triangles + 2; ++i) s.vertices[size_t(i)].position = {float(i), 1, 0};
+  s.meshes[0].polygons.assign(size_t(triangles), s.meshes[0].polygons[0]);
+  for (int i = 0; i < triangles; ++i) {
+    FxPolygon& p = s.meshes[0].polygons[size_t(i)];
+    p.vertices = {0, i + 1, i + 2};
+    FxChannel uv;
+    uv.u = {float(i), 0, 0};
+    uv.v = {0, 0, 0};
+    p.channels = {uv};
+  }
+  return s;
+}
+
+// The weights of the skinned object's points count against the load's
+// budget: a hub of 4000 weights in 2000 points of its own would hand the
+// host 8 million weights from a packed file of a few KB; the load is
+// refused before any joint is made, and the document is left as it was. In
+// 20 points the same hub loads, every point weighted.
+TEST_F(ImportSweep, WeightsThatEveryPointOfAVertexCarriesCountAgainstTheBudget) {
+  const std::string joint = "object:" + std::to_string(OBJECT_JOINT);
+  const std::string many = PackSectionFile(BuildSectionFile(WeightedFan(4000, 2000)));
+  ASSERT_LT(many.size(), 64u << 10);
+  const std::u16string path = dir.File(u"hub.tvx");
+  ASSERT_TRUE(WriteBytes(path, many));
+  baseline = host.Live();
+  host.ResetAllocationAttempts();
+  EXPECT_EQ(Run(path, "2000 points"), FILEERROR_READ);
+  EXPECT_EQ(host.AllocationAttempts(joint), 0);
+
+  Node* doc = Import(WeightedFan(4000, 20));
+  const auto objects = OfType(doc, OBJECT_POLYGON);
+  ASSERT_EQ(objects.size(), 1u);
+  const Node* points = TagOf(objects[0], TAG_POINT);
+  const Node* tag = TagOf(objects[0], TAG_WEIGHTS);
+  ASSERT_TRUE(points && tag);
+  EXPECT_EQ(points->points.size(), 20u + 21u);
+  ASSERT_EQ(tag->joints.size(), 1u);
+  ASSERT_EQ(tag->joints[0].weights.size(), points->points.size());
+  for (double w : tag->joints[0].weights) EXPECT_GT(w, 0.0);
+}
+
 TEST_F(ImportSweep, AStaticSceneSurvivesEveryFailedAllocation) {
   FxScene s = SampleScene(31);
   for (FxVertex& v : s.vertices) v.weights = {{1, 1.0f}};
