@@ -124,10 +124,13 @@ bool ElementBytes(int64_t n, size_t size, size_t& bytes);
 // tags, materials, tracks or keys.
 //
 // An import that has failed asks the host for nothing more: every step
-// below and every joint, track kind, polygon object, material and light
-// begins with ImportFailed, and once it answers true the step makes no host
-// object, tag, track or key and returns (with its usual result, or 0 where
-// it answers whether something was made).
+// below, every animation's resampling and every joint (with its tracks and
+// keys), polygon object (with its tags), material and light begins with
+// ImportFailed, and once it answers true the step makes no host object,
+// tag, track or key and returns (with its usual result, or 0 where it
+// answers whether something was made). What the polygon objects will need
+// after the joints is announced to the budget before them (ImportMeshes),
+// so that a budget it passes fails the import before the first joint.
 int32_t ImportScene(SceneFile& file, const char16_t* path, BaseDocument* doc);
 
 // Why the import has failed, or null while every model allocation since it
