@@ -45,8 +45,11 @@ struct ChildLists {
   ChildLists& operator=(const ChildLists&) = delete;
 };
 
-// Makes the joint of record b under its parent's joint, with its tracks.
+// Makes the joint of record b under its parent's joint, with its tracks;
+// false, making nothing, once the import has failed. No model block is made
+// from here to the next joint, so this test covers the tracks and keys too.
 bool MakeJoint(ImportContext& context, int32_t b) {
+  if (ImportFailed(context)) return false;
   BoneBuildRecord& record = context.bones[b];
   BaseObject* joint = BaseObject::Alloc(OBJECT_JOINT);
   if (!joint) return false;
@@ -68,8 +71,6 @@ bool MakeJoint(ImportContext& context, int32_t b) {
     if (anim.tracks && b < anim.trackCount && b < model.boneCount) {
       const AnimTrack* track = &anim.tracks[b];
       const ModelBone* bone = &model.bones[b];
-      // No model block is made from here to the next joint, so the walk's
-      // test before each joint covers its tracks and keys too.
       AddPositionTracks(context.doc, joint, bone, track);
       AddScaleTracks(context.doc, joint, bone, track);
       AddRotationTracks(context.doc, joint, bone, track);
@@ -81,15 +82,13 @@ bool MakeJoint(ImportContext& context, int32_t b) {
 // Makes the joints of b's subtree: b, then the subtree of each child in
 // record order. The walk keeps its own stack, so a chain of any length does
 // not deepen the call stack; a joint the host does not give leaves its
-// subtree without joints. The walk ends (0) as soon as the import has
-// failed.
+// subtree without joints, and so does a failed import.
 int32_t WalkJoints(ImportContext& context, const ChildLists& lists, int32_t b) {
-  if (ImportFailed(context) || !MakeJoint(context, b)) return 0;
+  if (!MakeJoint(context, b)) return 0;
   int32_t depth = 0;
   for (int32_t c = lists.first[b + 1]; c-- > lists.first[b];) lists.stack[depth++] = lists.children[c];
   while (depth > 0) {
     const int32_t i = lists.stack[--depth];
-    if (ImportFailed(context)) return 0;
     if (!MakeJoint(context, i)) continue;
     for (int32_t c = lists.first[i + 1]; c-- > lists.first[i];) lists.stack[depth++] = lists.children[c];
   }
@@ -197,7 +196,7 @@ int32_t CreateRootJoints(ImportContext& context) {
   if (!context.doc || !context.bones) return 1;
   const ChildLists lists(context);
   if (!lists.block) return 1;
-  for (int32_t i = 0; i < context.boneCount && !ImportFailed(context); ++i) {
+  for (int32_t i = 0; i < context.boneCount; ++i) {
     if (context.bones[i].parent == -1) WalkJoints(context, lists, i);
   }
   return 1;

@@ -38,15 +38,14 @@ void AddWeightTag(ImportContext& context, BaseObject* object, const MeshBuildRec
     object->InsertTag(tag, nullptr);
     const int32_t n = context.boneCount;
     uint8_t* used = static_cast<uint8_t*>(ModelAllocate(size_t(n)));
-    if (used) std::memset(used, 0, size_t(n));
-    // Without the table the import has failed: no joint and no weight is
-    // handed to the host, and the driver takes the object back.
-    const bool failed = ImportFailed(context);
-    auto weightsOf = [&](const BuildVertex& v, auto visit) {
-      const ModelVertex& source = model.vertices[v.sourceVertex];
-      for (int32_t w = 0; source.weights && w < source.weightCount; ++w) visit(source.weights[w]);
-    };
-    if (used && !failed) {
+    // Without the table the import has failed: no joint, weight or rest
+    // state is handed to the host, and the driver takes the object back.
+    if (used && !ImportFailed(context)) {
+      std::memset(used, 0, size_t(n));
+      auto weightsOf = [&](const BuildVertex& v, auto visit) {
+        const ModelVertex& source = model.vertices[v.sourceVertex];
+        for (int32_t w = 0; source.weights && w < source.weightCount; ++w) visit(source.weights[w]);
+      };
       for (int32_t i = 0; i < record->vertexCount; ++i) {
         weightsOf(record->vertices[i], [&](const VertexWeight& w) {
           if (w.bone >= 0 && w.bone < n) used[w.bone] = 1;
@@ -56,22 +55,22 @@ void AddWeightTag(ImportContext& context, BaseObject* object, const MeshBuildRec
         BoneBuildRecord& bone = context.bones[b];
         if (used[b]) bone.jointIndex = bone.joint ? tag->AddJoint(bone.joint) : -1;
       }
-    }
-    for (int32_t i = 0; !failed && i < record->vertexCount; ++i) {
-      weightsOf(record->vertices[i], [&](const VertexWeight& w) {
-        if (w.bone >= 0 && w.bone < n && w.weight > 0.0f && context.bones[w.bone].jointIndex >= 0) {
-          tag->SetWeight(context.bones[w.bone].jointIndex, i, double(w.weight));
+      for (int32_t i = 0; i < record->vertexCount; ++i) {
+        weightsOf(record->vertices[i], [&](const VertexWeight& w) {
+          if (w.bone >= 0 && w.bone < n && w.weight > 0.0f && context.bones[w.bone].jointIndex >= 0) {
+            tag->SetWeight(context.bones[w.bone].jointIndex, i, double(w.weight));
+          }
+        });
+      }
+      for (int32_t b = 0; b < n; ++b) {
+        const BoneBuildRecord& bone = context.bones[b];
+        if (!used[b]) continue;
+        const Matrix m = bone.joint ? bone.joint->GetMg() : kIdentity;
+        const JointRestState rest{kIdentity, kIdentity, m, InverseOrIdentity(m), 0.0};
+        if (bone.jointIndex >= 0) {
+          tag->SetJointRestState(bone.jointIndex, rest);
+          tag->BindJoint(bone.jointIndex);
         }
-      });
-    }
-    for (int32_t b = 0; used && !failed && b < n; ++b) {
-      const BoneBuildRecord& bone = context.bones[b];
-      if (!used[b]) continue;
-      const Matrix m = bone.joint ? bone.joint->GetMg() : kIdentity;
-      const JointRestState rest{kIdentity, kIdentity, m, InverseOrIdentity(m), 0.0};
-      if (bone.jointIndex >= 0) {
-        tag->SetJointRestState(bone.jointIndex, rest);
-        tag->BindJoint(bone.jointIndex);
       }
     }
     ModelRelease(used);
